@@ -1,0 +1,46 @@
+// A pointer-sized value per thread held in a platform thread-local key. Re-creating the key
+// resets every thread's value (the static registry does this at engine shutdown).
+#pragma once
+
+#include <pthread.h>
+
+class ThreadSpecificValue
+{
+public:
+    ThreadSpecificValue() { pthread_key_create(&m_Key, nullptr); }
+    ~ThreadSpecificValue() { pthread_key_delete(m_Key); }
+    ThreadSpecificValue(const ThreadSpecificValue&) = delete;
+    ThreadSpecificValue& operator=(const ThreadSpecificValue&) = delete;
+
+    void* GetValue() const { return pthread_getspecific(m_Key); }
+    void SetValue(void* value) { pthread_setspecific(m_Key, value); }
+
+    operator void*() const { return GetValue(); }
+    ThreadSpecificValue& operator=(void* value)
+    {
+        SetValue(value);
+        return *this;
+    }
+
+    void ReCreate()
+    {
+        pthread_key_delete(m_Key);
+        pthread_key_create(&m_Key, nullptr);
+    }
+
+private:
+    pthread_key_t m_Key;
+};
+
+// Typed view over a ThreadSpecificValue for pointers.
+template <typename T>
+class ThreadSpecificPointer
+{
+public:
+    T* Get() const { return static_cast<T*>(m_Value.GetValue()); }
+    void Set(T* value) { m_Value.SetValue(value); }
+    void ReCreate() { m_Value.ReCreate(); }
+
+private:
+    ThreadSpecificValue m_Value;
+};
