@@ -1,9 +1,12 @@
 // The engine's single reporting entry point: every error, assertion, warning, log line and
-// script exception becomes one LogEntry passed to LogMessage. Engine code never throws;
-// it reports here with a fixed message text and returns a failure value.
+// script exception becomes one LogEntry passed to LogMessage, which attaches a stack trace and
+// fans it out to the log callbacks, the log handlers and the console.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+
+#include "Runtime/Logging/Console.h"
 
 enum LogType : int32_t
 {
@@ -18,6 +21,7 @@ enum LogType : int32_t
 
 enum StackTraceLogType : int32_t
 {
+    kStackTraceLogNotForced = -1,
     kStackTraceLogNone = 0,
     kStackTraceLogScriptOnly = 1,
     kStackTraceLogFull = 2,
@@ -29,7 +33,7 @@ enum LogMode : uint32_t
     kLogModeError = 0x1,
     kLogModeAssert = 0x2,
     kLogModeLog = 0x4,
-    kLogModeBreak = 0x10, // a fatal report: see the break policy of the logging unit
+    kLogModeBreak = 0x10, // a fatal report: see SetLogBreakPolicy
     kLogModeAssetError = 0x40,
     kLogModeAssetWarning = 0x80,
     kLogModeScriptingError = 0x100,
@@ -65,10 +69,57 @@ struct LogEntry
     bool callLogCallbacks = true;
 };
 
+// Callable from any thread.
 void LogMessage(const LogEntry& entry);
+// Fans an entry that already carries its stack traces out to callbacks, handlers and console.
+void LogMessageDispatch(const LogEntry& entry);
 
 // Fills a LogEntry for a native report and logs it.
 void DebugStringToFile(const char* message, const char* file, int line, uint32_t mode, int32_t instanceID = 0);
+
+// Logs each distinct (instance ID, mode, message) once until ClearLogMessageOnceSet.
+void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID);
+void ClearLogMessageOnceSet();
+
+LogType LogTypeFromMode(uint32_t mode);
+// Text forms: "Error", "Assert", "Warning", "Log", "Exception", "Debug"; false when unknown.
+bool LogTypeFromString(const char* text, LogType& out);
+// Text forms: "None", "ScriptOnly", "Full"; false when unknown.
+bool StackTraceLogTypeFromString(const char* text, StackTraceLogType& out);
+
+// Stack-trace settings per log type. A forced value (from the command line) wins over settings.
+StackTraceLogType GetStackTraceLogType(LogType type);
+StackTraceLogType GetForcedStackTraceLogType(LogType type);
+void SetStackTraceLogTypeFromSettings(LogType type, StackTraceLogType value);
+void ForceStackTraceLogTypeAll(StackTraceLogType value);
+void ForceStackTraceLogType(LogType type, StackTraceLogType value);
+
+inline constexpr const char* kStackTraceNotSupported = "Stacktrace is not supported on this platform.";
+
+// The script stack-trace hook is declared in Runtime/Logging/ScriptStackTraceHook.h.
+
+// Log callbacks run on the logging thread and are told whether it is the main thread.
+// Registration and invocation are serialised, so any thread may register, unregister or log;
+// a callback may itself log or change the list.
+typedef void (*LogCallback)(const LogEntry& entry, LogType type, bool isMainThread);
+typedef void (*LogCallbackWithUserData)(void* userData, const LogEntry& entry, LogType type, bool isMainThread);
+bool RegisterLogCallback(LogCallback callback);
+bool RegisterLogCallback(LogCallbackWithUserData callback, void* userData);
+void UnregisterLogCallback(LogCallback callback);
+void UnregisterLogCallback(LogCallbackWithUserData callback, void* userData);
+
+// Log handlers receive each dispatched report as (log type, format, arguments).
+typedef void (*LogHandler)(LogType type, const char* format, va_list args);
+void RegisterLogHandler(LogHandler handler);
+void ReleaseLogHandlers();
+
+// What a report with the break flag does after it was dispatched. The default stops the
+// process in builds with assertions and continues otherwise. Returns the previous policy.
+typedef void (*LogBreakPolicy)(const LogEntry& entry);
+LogBreakPolicy SetLogBreakPolicy(LogBreakPolicy policy);
+// A policy that only counts break reports (test executables install it).
+void RecordLogBreak(const LogEntry& entry);
+uint32_t GetRecordedLogBreakCount();
 
 namespace logdetail
 {
