@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Logging/Console.h"
@@ -124,6 +125,8 @@ uint32_t GetRecordedLogBreakCount();
 namespace logdetail
 {
 inline const char* CStr(const char* text) { return text; }
+template <size_t N>
+inline const char* CStr(const char (&text)[N]) { return text; }
 template <typename String>
 inline const char* CStr(const String& text) { return text.c_str(); }
 }
