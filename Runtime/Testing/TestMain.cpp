@@ -2,10 +2,12 @@
 // start/cleanup services grow, so that every suite runs on an initialised runtime.
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 int main(int argc, char** argv)
 {
+    MemoryManagerInstance().InitializeMainThread();
     ::testing::InitGoogleTest(&argc, argv);
     // Reports with the break flag (a full callback list, a failed allocation) are counted
     // rather than stopping the test process; a test that wants the stop restores the default.

@@ -1,0 +1,65 @@
+#include "Runtime/Allocator/BaseAllocator.h"
+
+bool BaseAllocator::TryDeallocate(void* ptr)
+{
+    if (!Contains(ptr))
+        return false;
+    Deallocate(ptr);
+    return true;
+}
+
+void BaseAllocator::RegisterAllocation(size_t size, size_t bookKeeping, size_t reserved)
+{
+    m_StatsLock.WriteLock();
+    ++m_NumAllocations;
+    m_AllocatedBytes += size;
+    m_BookKeepingBytes += bookKeeping;
+    m_ReservedBytes += reserved;
+    if (m_AllocatedBytes > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = m_AllocatedBytes;
+    m_StatsLock.WriteUnlock();
+}
+
+void BaseAllocator::RegisterDeallocation(size_t size, size_t bookKeeping, size_t reserved)
+{
+    m_StatsLock.WriteLock();
+    --m_NumAllocations;
+    m_AllocatedBytes -= size;
+    m_BookKeepingBytes -= bookKeeping;
+    m_ReservedBytes -= reserved;
+    m_StatsLock.WriteUnlock();
+}
+
+void BaseAllocator::AdjustBookKeeping(int64_t delta)
+{
+    if (delta == 0)
+        return;
+    m_StatsLock.WriteLock();
+    m_BookKeepingBytes += static_cast<uint64_t>(delta);
+    m_StatsLock.WriteUnlock();
+}
+
+void BaseAllocator::AdjustReserved(int64_t delta)
+{
+    m_StatsLock.WriteLock();
+    m_ReservedBytes += static_cast<uint64_t>(delta);
+    m_StatsLock.WriteUnlock();
+}
+
+namespace
+{
+template <typename T>
+T ReadStat(AllocatorSpinLock& lock, const T& value)
+{
+    lock.ReadLock();
+    T result = value;
+    lock.ReadUnlock();
+    return result;
+}
+}
+
+size_t BaseAllocator::GetAllocatedMemorySize() const { return ReadStat(m_StatsLock, m_AllocatedBytes); }
+size_t BaseAllocator::GetReservedMemorySize() const { return ReadStat(m_StatsLock, m_ReservedBytes); }
+size_t BaseAllocator::GetPeakAllocatedMemorySize() const { return ReadStat(m_StatsLock, m_PeakAllocatedBytes); }
+size_t BaseAllocator::GetBookKeepingMemorySize() const { return ReadStat(m_StatsLock, m_BookKeepingBytes); }
+uint32_t BaseAllocator::GetNumberOfAllocations() const { return ReadStat(m_StatsLock, m_NumAllocations); }

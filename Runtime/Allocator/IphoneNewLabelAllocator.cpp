@@ -1,0 +1,120 @@
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <new>
+
+#include "Runtime/Allocator/PointerTracker.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+// The system heap's block sizes cannot tell ours from foreign pointers, so ownership is
+// recorded here. Built on first use and never destroyed: blocks are freed until exit.
+struct SystemBlockRecord
+{
+    AllocatorMutex mutex;
+    PointerTracker tracker;
+};
+
+SystemBlockRecord& GetRecord()
+{
+    alignas(SystemBlockRecord) static unsigned char storage[sizeof(SystemBlockRecord)];
+    static SystemBlockRecord* record = new (storage) SystemBlockRecord();
+    return *record;
+}
+
+void* SystemAllocate(size_t size, size_t align)
+{
+    if (align > 8)
+    {
+        void* block = nullptr;
+        if (posix_memalign(&block, align, size) != 0)
+            return nullptr;
+        return block;
+    }
+    return malloc(size);
+}
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, size_t align)
+{
+    if (align < 16)
+        align = 16;
+    void* block = SystemAllocate(size, align);
+    if (!block)
+        return nullptr;
+    SystemBlockRecord& record = GetRecord();
+    bool recorded;
+    {
+        AllocatorMutex::AutoLock lock(record.mutex);
+        int64_t delta = 0;
+        recorded = record.tracker.Register(block, delta);
+    }
+    if (!recorded)
+    {
+        free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t align)
+{
+    if (ptr == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(ptr);
+        return nullptr;
+    }
+    if (!Contains(ptr))
+    {
+        ErrorString("Reallocate of a block that does not belong to this allocator.");
+        return nullptr;
+    }
+    void* grown = Allocate(size, align);
+    if (!grown)
+        return nullptr;
+    size_t oldSize = GetPtrSize(ptr);
+    memcpy(grown, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return grown;
+}
+
+bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    SystemBlockRecord& record = GetRecord();
+    {
+        AllocatorMutex::AutoLock lock(record.mutex);
+        int64_t delta = 0;
+        if (!record.tracker.Unregister(ptr, delta))
+            return false;
+    }
+    free(ptr);
+    return true;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* ptr)
+{
+    if (!TryDeallocate(ptr))
+        ErrorString("Deallocate of a block that does not belong to this allocator.");
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* ptr) const
+{
+    if (ptr == nullptr)
+        return false;
+    SystemBlockRecord& record = GetRecord();
+    AllocatorMutex::AutoLock lock(record.mutex);
+    return record.tracker.IsRegistered(ptr);
+}
+
+size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const
+{
+    // Only asked about blocks known to be ours, where the usable size is defined.
+    return malloc_usable_size(const_cast<void*>(ptr));
+}
