@@ -1,5 +1,6 @@
 #include "Runtime/Math/Quaternion.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -79,4 +80,191 @@ Quaternionf MatrixToQuaternion(const Matrix3x3f& m)
 Quaternionf MatrixToQuaternion4x4(const Matrix4x4f& m)
 {
     return RotationBlockToQuaternion([&m](int r, int c) { return m.Get(r, c); });
+}
+
+Quaternionf EulerToQuaternion(const Vector3f& euler, RotationOrder order)
+{
+    const float sx = std::sin(euler.x * 0.5f), cx = std::cos(euler.x * 0.5f);
+    const float sy = std::sin(euler.y * 0.5f), cy = std::cos(euler.y * 0.5f);
+    const float sz = std::sin(euler.z * 0.5f), cz = std::cos(euler.z * 0.5f);
+    const Quaternionf qx(sx, 0.0f, 0.0f, cx);
+    const Quaternionf qy(0.0f, sy, 0.0f, cy);
+    const Quaternionf qz(0.0f, 0.0f, sz, cz);
+    switch (order)
+    {
+        case OrderXYZ: return (qz * qy) * qx;
+        case OrderXZY: return (qy * qz) * qx;
+        case OrderYZX: return (qx * qz) * qy;
+        case OrderYXZ: return (qz * qx) * qy;
+        case OrderZXY: return (qy * qx) * qz;
+        case OrderZYX: return (qx * qy) * qz;
+        default: break;
+    }
+    AssertMsg(false, "Invalid rotation order");
+    return Quaternionf::identity();
+}
+
+namespace
+{
+// sign · asin(v clamped to -1..1), evaluated in double precision.
+float AsinClamped(float sign, float v)
+{
+    const double clamped = v < -1.0f ? -1.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
+    return static_cast<float>(sign * std::asin(clamped));
+}
+
+constexpr float kGimbalLockThreshold = 0.499999f;
+} // namespace
+
+Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
+    const float xy = x * y, xz = x * z, xw = x * w, yz = y * z, yw = y * w, zw = z * w;
+
+    // Each order has one angle from asin of 2·test; at |test| near 1/2 the other two axes line
+    // up and only their combination is defined: one of them is set to 0, the other carries it.
+    Vector3f e;
+    switch (order)
+    {
+        case OrderXYZ:
+        {
+            const float test = xz - yw;
+            e.y = AsinClamped(-1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.x = std::atan2(2.0f * (yz + xw), ww - xx - yy + zz);
+                e.z = std::atan2(2.0f * (xy + zw), ww + xx - yy - zz);
+            }
+            else
+            {
+                e.x = 0.0f;
+                e.z = std::atan2((xz - yw) * (xw - yz) + (yz + xw) * (xz + yw), (yz + xw) * (xw - yz) - (xz - yw) * (xz + yw));
+            }
+            break;
+        }
+        case OrderXZY:
+        {
+            const float test = xy + zw;
+            e.z = AsinClamped(1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.x = std::atan2(2.0f * (xw - yz), ww - xx + yy - zz);
+                e.y = std::atan2(2.0f * (yw - xz), ww + xx - yy - zz);
+            }
+            else
+            {
+                e.x = 0.0f;
+                e.y = std::atan2((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
+            }
+            break;
+        }
+        case OrderYZX:
+        {
+            const float test = xy - zw;
+            e.z = AsinClamped(-1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.x = std::atan2(2.0f * (yz + xw), ww - xx + yy - zz);
+                e.y = std::atan2(2.0f * (xz + yw), ww + xx - yy - zz);
+            }
+            else
+            {
+                e.y = 0.0f;
+                e.x = std::atan2((xy - zw) * (yw - xz) + (xz + yw) * (xy + zw), (xz + yw) * (yw - xz) - (xy - zw) * (xy + zw));
+            }
+            break;
+        }
+        case OrderYXZ:
+        {
+            const float test = yz + xw;
+            e.x = AsinClamped(1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.y = std::atan2(2.0f * (yw - xz), ww - xx - yy + zz);
+                e.z = std::atan2(2.0f * (zw - xy), ww - xx + yy - zz);
+            }
+            else
+            {
+                e.y = 0.0f;
+                e.z = std::atan2((yz + xw) * (xz + yw) + (yw - xz) * (yz - xw), (yw - xz) * (xz + yw) - (yz + xw) * (yz - xw));
+            }
+            break;
+        }
+        case OrderZXY:
+        {
+            const float test = yz - xw;
+            e.x = AsinClamped(-1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.y = std::atan2(2.0f * (xz + yw), ww - xx - yy + zz);
+                e.z = std::atan2(2.0f * (xy + zw), ww - xx + yy - zz);
+            }
+            else
+            {
+                e.z = 0.0f;
+                e.y = std::atan2((xy + zw) * (yz + xw) + (xw - yz) * (xy - zw), (xw - yz) * (yz + xw) - (xy + zw) * (xy - zw));
+            }
+            break;
+        }
+        case OrderZYX:
+        {
+            const float test = xz + yw;
+            e.y = AsinClamped(1.0f, 2.0f * test);
+            if (std::fabs(test) < kGimbalLockThreshold)
+            {
+                e.x = std::atan2(2.0f * (xw - yz), ww - xx - yy + zz);
+                e.z = std::atan2(2.0f * (zw - xy), ww + xx - yy - zz);
+            }
+            else
+            {
+                e.z = 0.0f;
+                e.x = std::atan2((xz + yw) * (xy + zw) + (zw - xy) * (xz - yw), (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw));
+            }
+            break;
+        }
+        default:
+            AssertMsg(false, "Invalid rotation order");
+            break;
+    }
+    return e;
+}
+
+Quaternionf QuaternionSlerp(const Quaternionf& a, const Quaternionf& bIn, float t)
+{
+    Quaternionf b = bIn;
+    float d = Dot(a, b);
+    if (d < 0.0f)
+    {
+        b = -b;
+        d = -d;
+    }
+    if (d < 0.95f)
+    {
+        const float angle = std::acos(d);
+        return (a * std::sin((1.0f - t) * angle) + b * std::sin(t * angle)) / std::sin(angle);
+    }
+    const Quaternionf r = a + (b - a) * t;
+    return r / std::sqrt(r.w * r.w + (r.z * r.z + (r.y * r.y + r.x * r.x)));
+}
+
+float AngularDistance(const Quaternionf& a, const Quaternionf& b)
+{
+    return 2.0f * std::acos(std::fmin(std::fabs(Dot(a, b)), 1.0f));
+}
+
+bool LookRotation(const Vector3f& forward, const Vector3f& up, Quaternionf& q)
+{
+    Matrix3x3f basis;
+    if (!LookRotationToMatrix(forward, up, basis))
+        return false;
+    q = MatrixToQuaternion(basis);
+    return true;
+}
+
+Quaternionf FromToRotationQuaternion(const Vector3f& from, const Vector3f& to)
+{
+    Matrix3x3f m;
+    FromToRotation(from, to, m);
+    return MatrixToQuaternion(m);
 }

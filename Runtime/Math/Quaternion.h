@@ -85,3 +85,36 @@ void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out);
 // Rotation of an orthonormal 3x3 block as a unit quaternion.
 Quaternionf MatrixToQuaternion(const Matrix3x3f& m);
 Quaternionf MatrixToQuaternion4x4(const Matrix4x4f& m);
+
+// Order in which the three axis rotations of an Euler triple are applied; the engine uses
+// OrderZXY (z first, then x, then y) everywhere.
+enum RotationOrder
+{
+    OrderXYZ = 0,
+    OrderXZY = 1,
+    OrderYZX = 2,
+    OrderYXZ = 3,
+    OrderZXY = 4,
+    OrderZYX = 5,
+    kRotationOrderCount = 6,
+    kDefaultRotationOrder = OrderZXY
+};
+
+// Euler angles in radians.
+Quaternionf EulerToQuaternion(const Vector3f& euler, RotationOrder order = kDefaultRotationOrder);
+// The inverse of EulerToQuaternion for the same order; in gimbal lock one angle becomes 0.
+Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order = kDefaultRotationOrder);
+
+// Shortest-arc spherical interpolation; nearly equal inputs are interpolated linearly.
+Quaternionf QuaternionSlerp(const Quaternionf& a, const Quaternionf& b, float t);
+// Angle in radians of the rotation between a and b.
+float AngularDistance(const Quaternionf& a, const Quaternionf& b);
+
+// Rotation part of a matrix that may also carry scale or shear.
+Quaternionf ExtractRotation(const Matrix4x4f& m);
+
+// Rotation whose z axis looks along forward with y towards up; false (q untouched) when
+// forward or up is degenerate.
+bool LookRotation(const Vector3f& forward, const Vector3f& up, Quaternionf& q);
+// Rotation taking the unit vector from onto the unit vector to.
+Quaternionf FromToRotationQuaternion(const Vector3f& from, const Vector3f& to);

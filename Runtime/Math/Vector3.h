@@ -82,3 +82,13 @@ inline bool CompareApproximately(const Vector3f& a, const Vector3f& b, float eps
 
 inline bool IsNormalized(const Vector3f& v, float epsilon = 1e-5f) { return CompareApproximately(SqrMagnitude(v), 1.0f, epsilon); }
 inline bool IsFinite(const Vector3f& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+
+// A unit vector perpendicular to n.
+Vector3f OrthoNormalVector(const Vector3f& n);
+// Normalises normal and makes tangent a unit vector perpendicular to it.
+void OrthoNormalize(Vector3f& normal, Vector3f& tangent);
+// Interpolates direction along the arc and length linearly.
+Vector3f SlerpVector(const Vector3f& a, const Vector3f& b, float t);
+// Normalises without overflow for huge components; components within epsilon of 0 count as 0.
+// The zero vector gives (0, 1, 0) with invLength 0.
+Vector3f NormalizeRobust(const Vector3f& v, float& invLength, float epsilon);
