@@ -49,7 +49,7 @@ void BaseAllocator::AdjustReserved(int64_t delta)
 namespace
 {
 template <typename T>
-T ReadStat(AllocatorSpinLock& lock, const T& value)
+T ReadStat(ReadWriteSpinLock& lock, const T& value)
 {
     lock.ReadLock();
     T result = value;

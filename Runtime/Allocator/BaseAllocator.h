@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Allocator/AllocatorLocks.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 
 class NonCopyable
 {
@@ -53,7 +54,7 @@ protected:
 
 private:
     const char* m_Name;
-    mutable AllocatorSpinLock m_StatsLock;
+    mutable ReadWriteSpinLock m_StatsLock;
     uint32_t m_NumAllocations = 0;
     uint64_t m_AllocatedBytes = 0;
     uint64_t m_ReservedBytes = 0;

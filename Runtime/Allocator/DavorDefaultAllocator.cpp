@@ -51,7 +51,7 @@ void* DavorDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
 
     bool recorded;
     {
-        AllocatorMutex::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int64_t delta = 0;
         recorded = m_Tracker.Register(user, delta);
         AdjustBookKeeping(delta);
@@ -90,7 +90,7 @@ void* DavorDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
 template <typename LLAlloc>
 bool DavorDefaultAllocator<LLAlloc>::Unregister(void* ptr)
 {
-    AllocatorMutex::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     int64_t delta = 0;
     if (!m_Tracker.Unregister(ptr, delta))
         return false;
@@ -122,7 +122,7 @@ bool DavorDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    AllocatorMutex::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Tracker.IsRegistered(ptr);
 }
 

@@ -29,7 +29,7 @@ public:
 private:
     bool Unregister(void* ptr);
 
-    mutable AllocatorMutex m_Mutex;
+    mutable Mutex m_Mutex;
     PointerTracker m_Tracker;
 };
 

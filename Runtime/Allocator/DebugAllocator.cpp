@@ -87,7 +87,7 @@ void* DebugAllocator::Allocate(size_t size, size_t align)
 
     bool recorded;
     {
-        AllocatorMutex::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int64_t delta = 0;
         recorded = m_Tracker.Register(user, delta);
         if (recorded)
@@ -122,7 +122,7 @@ bool DebugAllocator::TryDeallocate(void* ptr)
         return true;
     const BlockHeader* header = HeaderOf(ptr);
     {
-        AllocatorMutex::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int64_t delta = 0;
         if (!m_Tracker.Unregister(ptr, delta))
             return false;
@@ -141,7 +141,7 @@ bool DebugAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    AllocatorMutex::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     return m_Tracker.IsRegistered(ptr) && HeaderOf(ptr)->magic == kMagic;
 }
 

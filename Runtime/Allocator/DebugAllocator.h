@@ -29,7 +29,7 @@ private:
     size_t m_PageSize;
     size_t m_Granularity;
     int m_GuardMode;
-    mutable AllocatorMutex m_Mutex;
+    mutable Mutex m_Mutex;
     // Ownership is recorded rather than read from the magic, which would mean reading
     // memory in front of pointers that may not be ours.
     PointerTracker m_Tracker;

@@ -14,7 +14,7 @@ namespace
 // recorded here. Built on first use and never destroyed: blocks are freed until exit.
 struct SystemBlockRecord
 {
-    AllocatorMutex mutex;
+    Mutex mutex;
     PointerTracker tracker;
 };
 
@@ -48,7 +48,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t align)
     SystemBlockRecord& record = GetRecord();
     bool recorded;
     {
-        AllocatorMutex::AutoLock lock(record.mutex);
+        Mutex::AutoLock lock(record.mutex);
         int64_t delta = 0;
         recorded = record.tracker.Register(block, delta);
     }
@@ -89,7 +89,7 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
         return true;
     SystemBlockRecord& record = GetRecord();
     {
-        AllocatorMutex::AutoLock lock(record.mutex);
+        Mutex::AutoLock lock(record.mutex);
         int64_t delta = 0;
         if (!record.tracker.Unregister(ptr, delta))
             return false;
@@ -109,7 +109,7 @@ bool IphoneNewLabelAllocator::Contains(const void* ptr) const
     if (ptr == nullptr)
         return false;
     SystemBlockRecord& record = GetRecord();
-    AllocatorMutex::AutoLock lock(record.mutex);
+    Mutex::AutoLock lock(record.mutex);
     return record.tracker.IsRegistered(ptr);
 }
 

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <strings.h>
 #include <unistd.h>
 
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -17,7 +15,9 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CommandLine.h"
 
 namespace
 {
@@ -26,30 +26,13 @@ using DefaultAllocator = DavorDefaultAllocator<LowLevelAllocator>;
 constexpr size_t kOutOfMemoryBufferSize = 32 * 1024;
 constexpr int kLinearAllocatorBlockCount = 64;
 
-// The process's arguments as the kernel holds them.
-// "debugallocator" present: true, with its value (or null) in value.
+// "debugallocator" present: true, with its first value (possibly empty) in value.
 bool FindDebugAllocatorOption(const char*& value)
 {
-    static char arguments[8192];
-    int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!HasCommandLineOption("debugallocator"))
         return false;
-    ssize_t length = read(fd, arguments, sizeof(arguments) - 1);
-    close(fd);
-    if (length <= 0)
-        return false;
-    arguments[length] = '\0';
-    const char* end = arguments + length;
-    for (const char* arg = arguments; arg < end; arg += strlen(arg) + 1)
-    {
-        if (strcasecmp(arg, "-debugallocator") != 0)
-            continue;
-        const char* next = arg + strlen(arg) + 1;
-        bool isValue = next < end && next[0] != '\0' && !(next[0] == '-' && next[1] != '\0' && !(next[1] >= '0' && next[1] <= '9'));
-        value = isValue ? next : nullptr;
-        return true;
-    }
-    return false;
+    value = GetFirstValueForCommandLineOption("debugallocator");
+    return true;
 }
 
 size_t GetPhysicalMemoryMB()
@@ -61,11 +44,9 @@ size_t GetPhysicalMemoryMB()
     return static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / (1024 * 1024);
 }
 
-// Console output of the out-of-memory report.
 void PrintToConsole(const char* text)
 {
-    fputs(text, stdout);
-    fflush(stdout);
+    ConsolePrintf("%s", text);
 }
 
 // The smallest power-of-two alignment of at least 16, less one; 0 when no such value fits.
@@ -314,7 +295,7 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
         return m_SingleAllocator ? m_Allocators[0] : m_Labels[id].allocator;
     if (id < 0 || id - kFirstCustomMemLabel >= kMaxCustomAllocators)
         return nullptr;
-    AllocatorMutex::AutoLock lock(m_CustomMutex);
+    Mutex::AutoLock lock(m_CustomMutex);
     uintptr_t value = m_CustomAllocators[id - kFirstCustomMemLabel];
     return value <= static_cast<uintptr_t>(kMaxCustomAllocators) ? nullptr : reinterpret_cast<BaseAllocator*>(value);
 }
@@ -330,7 +311,7 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
     if (m_BootstrapAllocator->Contains(ptr))
         return m_BootstrapAllocator;
     {
-        AllocatorMutex::AutoLock lock(m_CustomMutex);
+        Mutex::AutoLock lock(m_CustomMutex);
         for (uintptr_t value : m_CustomAllocators)
         {
             if (value <= static_cast<uintptr_t>(kMaxCustomAllocators))
@@ -354,7 +335,7 @@ BaseAllocator* MemoryManager::GetAllocatorByIndex(int index)
     index -= m_AllocatorCount;
     if (index >= kMaxCustomAllocators)
         return nullptr;
-    AllocatorMutex::AutoLock lock(m_CustomMutex);
+    Mutex::AutoLock lock(m_CustomMutex);
     uintptr_t value = m_CustomAllocators[index];
     return value <= static_cast<uintptr_t>(kMaxCustomAllocators) ? nullptr : reinterpret_cast<BaseAllocator*>(value);
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <pthread.h>
 
-#include "Runtime/Allocator/AllocatorLocks.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Threads/Mutex.h"
 
 class BaseAllocator;
 class StackAllocator;
@@ -80,7 +80,7 @@ private:
     // A free slot holds the number of the next free slot (any value up to 512): no allocator.
     uintptr_t m_CustomAllocators[kMaxCustomAllocators];
     int m_CustomAllocatorCount = 0;
-    mutable AllocatorMutex m_CustomMutex;
+    mutable Mutex m_CustomMutex;
 
     // Storage of the allocators installed at start-up: they never live on the heap.
     static constexpr size_t kArenaSize = 16 * 1024;

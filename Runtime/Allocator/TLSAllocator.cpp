@@ -25,10 +25,10 @@ template <typename Allocator>
 std::atomic<int> TLSAllocator<Allocator>::s_InstanceCount{0};
 
 template <typename Allocator>
-AllocatorMutex& TLSAllocator<Allocator>::GetTableMutex()
+Mutex& TLSAllocator<Allocator>::GetTableMutex()
 {
-    alignas(AllocatorMutex) static unsigned char storage[sizeof(AllocatorMutex)];
-    static AllocatorMutex* mutex = new (storage) AllocatorMutex();
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* mutex = new (storage) Mutex();
     return *mutex;
 }
 
@@ -43,7 +43,7 @@ template <typename Allocator>
 TLSAllocator<Allocator>::~TLSAllocator()
 {
     {
-        AllocatorMutex::AutoLock lock(GetTableMutex());
+        Mutex::AutoLock lock(GetTableMutex());
         for (Allocator*& allocator : m_ThreadAllocators)
         {
             if (allocator)
@@ -75,7 +75,7 @@ void TLSAllocator<Allocator>::ThreadInitialize(BaseAllocator* allocator)
 {
     Allocator* threadAllocator = static_cast<Allocator*>(allocator);
     t_Slot = ThreadSlot{threadAllocator, s_SlotGeneration.load(std::memory_order_relaxed)};
-    AllocatorMutex::AutoLock lock(GetTableMutex());
+    Mutex::AutoLock lock(GetTableMutex());
     for (Allocator*& slot : m_ThreadAllocators)
     {
         if (slot == nullptr)
@@ -94,7 +94,7 @@ void TLSAllocator<Allocator>::ThreadCleanup()
         return;
     t_Slot = ThreadSlot{nullptr, 0};
     {
-        AllocatorMutex::AutoLock lock(GetTableMutex());
+        Mutex::AutoLock lock(GetTableMutex());
         for (Allocator*& slot : m_ThreadAllocators)
             if (slot == allocator)
                 slot = nullptr;
@@ -156,7 +156,7 @@ template <typename Allocator>
 template <typename Sum>
 size_t TLSAllocator<Allocator>::SumOverThreads(Sum sum) const
 {
-    AllocatorMutex::AutoLock lock(GetTableMutex());
+    Mutex::AutoLock lock(GetTableMutex());
     size_t total = 0;
     for (Allocator* allocator : m_ThreadAllocators)
         if (allocator)

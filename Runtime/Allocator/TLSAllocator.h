@@ -43,7 +43,7 @@ private:
     static void DestroyThreadAllocator(Allocator* allocator);
 
     Allocator* m_ThreadAllocators[kMaxThreads] = {};
-    static AllocatorMutex& GetTableMutex();
+    static Mutex& GetTableMutex();
     static std::atomic<int> s_InstanceCount;
 };
 

@@ -31,7 +31,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
     {
         for (int i = 0; i < m_MaxBlocks; ++i)
             new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
-        AllocatorMutex::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         AddBlock();
     }
     else
@@ -40,7 +40,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBl
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
-    AllocatorMutex::AutoLock lock(m_Mutex);
+    Mutex::AutoLock lock(m_Mutex);
     for (int i = 0; i < m_BlockCount.load(); ++i)
         free(m_Blocks[i].memory);
     free(m_Blocks);
@@ -175,7 +175,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     int index = static_cast<int>(word & 0xFF);
     if (m_Blocks[index].useCount.fetch_sub(1) == 1 && m_CurrentBlock.load() == -1)
     {
-        AllocatorMutex::AutoLock lock(m_Mutex);
+        Mutex::AutoLock lock(m_Mutex);
         int expected = -1;
         if (m_CurrentBlock.load() == -1 && ResetBlock(index))
             m_CurrentBlock.compare_exchange_strong(expected, index);

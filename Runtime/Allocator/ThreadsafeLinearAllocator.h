@@ -62,7 +62,7 @@ private:
     Block* m_Blocks;
     std::atomic<int> m_BlockCount{0};
     std::atomic<int> m_CurrentBlock{-1};
-    AllocatorMutex m_Mutex;
+    Mutex m_Mutex;
     std::atomic<uint32_t> m_FrameIndex{0};
     std::atomic<int32_t> m_FrameCounts[4] = {};
     std::atomic<int> m_OverflowCount{0};

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/Tests/AllocatorTestUtilities.h"
+#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
 namespace
@@ -22,17 +25,10 @@ std::string OwnerName(const void* ptr)
     return owner ? owner->GetName() : "<none>";
 }
 
-std::string CaptureOutput(void (*action)(void*), void* context)
-{
-    testing::internal::CaptureStdout();
-    action(context);
-    return testing::internal::GetCapturedStdout();
-}
-
 template <typename F>
 std::string Captured(F&& f)
 {
-    return CaptureOutput([](void* c) { (*static_cast<F*>(c))(); }, &f);
+    return CapturedOutput(f);
 }
 }
 
@@ -307,7 +303,7 @@ TEST(MemoryManager, ShutdownReturnsEveryLabelToTheBootstrapAllocatorAndCanStartA
     Manager().InitializeMainThread();
     EXPECT_TRUE(Manager().IsInitialized());
     EXPECT_EQ(Manager().GetAllocatorCount(), 7);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(newed);
+    volatile uintptr_t address = reinterpret_cast<uintptr_t>(newed);
     delete[] static_cast<int*>(newed);
     EXPECT_EQ(Manager().GetAllocatorContainingPtr(reinterpret_cast<void*>(address)), nullptr);
 }
@@ -355,4 +351,56 @@ TEST(MemoryManager, ConcurrentAllocationAndFree)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(defaultAllocator->GetNumberOfAllocations(), liveBefore);
+}
+
+TEST(MemoryManager, DebugOptionServesEveryLabelFromOneGuardedAllocator)
+{
+    struct Case
+    {
+        const char* value; // null: the option alone
+        int mode;
+    };
+    const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"x", 2}, {nullptr, 2}, {"10", 1}};
+    static const char* normal[] = {"tests"};
+    for (const Case& c : cases)
+    {
+        static const char* args[3];
+        args[0] = "tests";
+        args[1] = "-DebugAllocator";
+        args[2] = c.value;
+        SetupArgv(c.value ? 3 : 2, args);
+        Manager().ThreadCleanup();
+        Manager().InitializeMainThread();
+
+        // Everything is recorded first, in storage that is not on the heap: the manager goes
+        // back to normal before any check, and the debug allocator's blocks die with it.
+        const bool single = Manager().IsSingleAllocatorMode();
+        const int count = Manager().GetAllocatorCount();
+        const char* first = Manager().GetAllocatorByIndex(0)->GetName();
+        const char* last = Manager().GetAllocatorByIndex(count - 1)->GetName();
+        auto* debug = dynamic_cast<DebugAllocator*>(Manager().GetAllocatorByIndex(0));
+        const int mode = debug ? debug->GetGuardMode() : -1;
+        bool sameForAll = true;
+        for (int label = 0; label < kMemLabelCount; ++label)
+            sameForAll = sameForAll && Manager().GetAllocator(MemLabelId(label)) == debug;
+        void* temp = DAVOR_MALLOC(kMemTempAlloc, 40);
+        const bool tempOnDebug = debug && debug->Contains(temp);
+        DAVOR_FREE(kMemTempAlloc, temp);
+        const bool tempFreed = debug && !debug->Contains(temp);
+
+        SetupArgv(1, normal);
+        Manager().ThreadCleanup();
+        Manager().InitializeMainThread();
+
+        EXPECT_TRUE(single);
+        EXPECT_EQ(count, 2);
+        EXPECT_STREQ(first, "ALLOC_DEBUG");
+        EXPECT_STREQ(last, "ALLOC_TEMP_THREAD");
+        EXPECT_EQ(mode, c.mode) << (c.value ? c.value : "none");
+        EXPECT_TRUE(sameForAll);
+        EXPECT_TRUE(tempOnDebug);
+        EXPECT_TRUE(tempFreed);
+    }
+    EXPECT_FALSE(Manager().IsSingleAllocatorMode());
+    EXPECT_STREQ(Manager().GetAllocatorByIndex(0)->GetName(), "ALLOC_DEFAULT");
 }
