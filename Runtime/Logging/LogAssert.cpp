@@ -1,17 +1,19 @@
 #include "Runtime/Logging/LogAssert.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
-#include <string>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Containers/STLAllocator.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/ScriptStackTraceHook.h"
+#include "Runtime/Misc/RuntimeStatic.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -35,100 +37,16 @@ std::atomic<ScriptStackTraceHook> s_ScriptStackTraceHook{nullptr};
 constexpr int kMaxLogNestingDepth = 2;
 thread_local int t_LogNestingDepth = 0;
 
-// Static initialisers run on the process's main thread.
-const pthread_t s_MainThread = pthread_self();
-
-bool IsMainThread()
-{
-    return pthread_equal(pthread_self(), s_MainThread) != 0;
-}
-
-// The log callback list. Callbacks run on every logging thread, so registration and invocation
-// are serialised by one recursive lock: a callback may log (nested dispatch) or change the list.
-// Entries cleared during an invocation are compacted once the outermost invocation ends.
-constexpr uint32_t kMaxLogCallbacks = 128;
-
-struct LogCallbackEntry
-{
-    LogCallback plain;
-    LogCallbackWithUserData withUserData;
-    void* userData;
-};
-
-struct LogCallbackList
-{
-    LogCallbackEntry entries[kMaxLogCallbacks];
-    uint32_t count;
-    int invokeDepth;
-    bool needsCleanup;
-};
-
+// The log callbacks live in GlobalCallbacks::log. Callbacks run on every logging thread, so
+// registration and invocation are serialised by one recursive lock: a callback may log (a
+// nested dispatch) or change the list while it runs.
 std::recursive_mutex s_LogListsMutex;
-LogCallbackList s_LogCallbacks;
-
-bool RegisterLogCallbackEntry(const LogCallbackEntry& entry)
-{
-    {
-        std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
-        if (s_LogCallbacks.count < kMaxLogCallbacks)
-        {
-            s_LogCallbacks.entries[s_LogCallbacks.count++] = entry;
-            return true;
-        }
-    }
-    DebugStringToFile("Callback registration failed. Increase kMaxCallback.", "", __LINE__, kLogModeError | kLogModeBreak);
-    return false;
-}
-
-void CompactLogCallbacks()
-{
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < s_LogCallbacks.count; ++i)
-    {
-        const LogCallbackEntry& e = s_LogCallbacks.entries[i];
-        if (e.plain != nullptr || e.withUserData != nullptr)
-            s_LogCallbacks.entries[kept++] = e;
-    }
-    s_LogCallbacks.count = kept;
-    s_LogCallbacks.needsCleanup = false;
-}
-
-void UnregisterLogCallbackEntry(LogCallback plain, LogCallbackWithUserData withUserData, void* userData)
-{
-    std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
-    for (uint32_t i = 0; i < s_LogCallbacks.count; ++i)
-    {
-        LogCallbackEntry& e = s_LogCallbacks.entries[i];
-        if (e.plain == plain && e.withUserData == withUserData && e.userData == userData)
-        {
-            e.plain = nullptr;
-            e.withUserData = nullptr;
-            e.userData = nullptr;
-            if (s_LogCallbacks.invokeDepth > 0)
-                s_LogCallbacks.needsCleanup = true;
-            else
-                CompactLogCallbacks();
-            return;
-        }
-    }
-}
 
 void InvokeLogCallbacks(const LogEntry& entry, LogType type)
 {
-    bool mainThread = IsMainThread();
+    bool mainThread = CurrentThreadIsMainThread();
     std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
-    ++s_LogCallbacks.invokeDepth;
-    // The count is reread each time so that callbacks registered during the call run too.
-    for (uint32_t i = 0; i < s_LogCallbacks.count; ++i)
-    {
-        LogCallbackEntry e = s_LogCallbacks.entries[i];
-        if (e.plain != nullptr)
-            e.plain(entry, type, mainThread);
-        else if (e.withUserData != nullptr)
-            e.withUserData(e.userData, entry, type, mainThread);
-    }
-    if (--s_LogCallbacks.invokeDepth == 0 && s_LogCallbacks.needsCleanup)
-        CompactLogCallbacks();
+    GlobalCallbacks::Get().log.Invoke(entry, type, mainThread);
 }
 
 // The log handler list: absent until the first handler is added, released at shutdown.
@@ -232,7 +150,7 @@ struct LogOnceKey
 {
     int32_t instanceID;
     uint32_t mode;
-    std::string message;
+    core::string message;
 
     bool operator<(const LogOnceKey& other) const
     {
@@ -244,12 +162,11 @@ struct LogOnceKey
     }
 };
 
+typedef std::set<LogOnceKey, std::less<LogOnceKey>, stl_allocator<LogOnceKey, kMemUtilityId>> LogOnceSet;
+
 std::mutex s_LogOnceMutex;
-std::set<LogOnceKey>& LogOnceSet()
-{
-    static std::set<LogOnceKey>* s_Set = new std::set<LogOnceKey>();
-    return *s_Set;
-}
+// Created when the static registry initialises; before that every call logs.
+RuntimeStatic<LogOnceSet> s_LogOnceSet(kMemUtility, 16, "Log System", "LogMessages");
 }
 
 LogType LogTypeFromMode(uint32_t mode)
@@ -368,10 +285,10 @@ void LogMessage(const LogEntry& entry)
         ScriptStackTraceHook hook = s_ScriptStackTraceHook.load(std::memory_order_acquire);
         if (hook != nullptr)
         {
-            std::string message(copy.message);
-            std::string stripped;
-            std::string full;
-            std::string file(entry.file ? entry.file : "");
+            core::string message(copy.message, kMemTempAlloc);
+            core::string stripped(kMemTempAlloc);
+            core::string full(kMemTempAlloc);
+            core::string file(entry.file ? entry.file : "", kMemTempAlloc);
             hook(message, stripped, full, entry.errorNumber, file, copy.line, entry.mode, entry.instanceID);
             copy.file = file.c_str();
             copy.strippedStackTrace = stripped.c_str();
@@ -420,8 +337,11 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
         message = "";
     {
         std::lock_guard<std::mutex> lock(s_LogOnceMutex);
-        if (!LogOnceSet().insert(LogOnceKey{instanceID, mode, message}).second)
-            return;
+        if (LogOnceSet* set = s_LogOnceSet.Get())
+        {
+            if (!set->insert(LogOnceKey{instanceID, mode, core::string(message, kMemUtility)}).second)
+                return;
+        }
     }
     LogEntry entry;
     entry.message = message;
@@ -433,33 +353,36 @@ void LogMessageOnce(const char* message, uint32_t mode, int32_t instanceID)
 void ClearLogMessageOnceSet()
 {
     std::lock_guard<std::mutex> lock(s_LogOnceMutex);
-    LogOnceSet().clear();
+    if (LogOnceSet* set = s_LogOnceSet.Get())
+        set->clear();
 }
 
 bool RegisterLogCallback(LogCallback callback)
 {
     if (callback == nullptr)
         return false;
-    return RegisterLogCallbackEntry(LogCallbackEntry{callback, nullptr, nullptr});
+    std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
+    return GlobalCallbacks::Get().log.Register(callback);
 }
 
 bool RegisterLogCallback(LogCallbackWithUserData callback, void* userData)
 {
     if (callback == nullptr)
         return false;
-    return RegisterLogCallbackEntry(LogCallbackEntry{nullptr, callback, userData});
+    std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
+    return GlobalCallbacks::Get().log.Register(callback, userData);
 }
 
 void UnregisterLogCallback(LogCallback callback)
 {
-    if (callback != nullptr)
-        UnregisterLogCallbackEntry(callback, nullptr, nullptr);
+    std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
+    GlobalCallbacks::Get().log.Unregister(callback);
 }
 
 void UnregisterLogCallback(LogCallbackWithUserData callback, void* userData)
 {
-    if (callback != nullptr)
-        UnregisterLogCallbackEntry(nullptr, callback, userData);
+    std::lock_guard<std::recursive_mutex> lock(s_LogListsMutex);
+    GlobalCallbacks::Get().log.Unregister(callback, userData);
 }
 
 void RegisterLogHandler(LogHandler handler)

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include "Runtime/Core/Containers/String.h"
 
 // Fills the stripped and full stack traces of a report and may rewrite its file and line.
-typedef void (*ScriptStackTraceHook)(const std::string& message, std::string& strippedStackTrace,
-    std::string& stackTrace, int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode,
+typedef void (*ScriptStackTraceHook)(const core::string& message, core::string& strippedStackTrace,
+    core::string& stackTrace, int32_t errorNumber, core::string& file, int32_t& line, uint32_t mode,
     int32_t instanceID);
 
 // Installs the hook, or removes it with null.

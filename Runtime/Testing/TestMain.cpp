@@ -4,9 +4,13 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 int main(int argc, char** argv)
 {
+    // The start of InitializeRuntime without creating the runtime statics: tests of the static
+    // registry expect to find it untouched, and tests that need the statics create them.
+    SetCurrentThreadAsMainThread();
     MemoryManagerInstance().InitializeMainThread();
     ::testing::InitGoogleTest(&argc, argv);
     // Reports with the break flag (a full callback list, a failed allocation) are counted

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Runtime/Logging/ScriptStackTraceHook.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
 
 namespace
 {
@@ -199,10 +201,10 @@ TEST_F(LogAssertTest, SingleLineMessageWithoutStackTraceUsesOneLineForm)
 namespace
 {
 std::string g_HookMessage;
-void FakeScriptStackTrace(const std::string& message, std::string& stripped, std::string& full, int32_t, std::string& file,
+void FakeScriptStackTrace(const core::string& message, core::string& stripped, core::string& full, int32_t, core::string& file,
     int32_t& line, uint32_t, int32_t)
 {
-    g_HookMessage = message;
+    g_HookMessage = message.c_str();
     stripped = "Stripped()";
     full = "Full()\nMore()";
     file = "Script.cs";
@@ -320,6 +322,7 @@ TEST_F(LogAssertTest, FullCallbackListRefusesWithBreakReport)
 
 TEST_F(LogAssertTest, CallbacksAndLogOnceAreSafeAcrossThreads)
 {
+    StaticInitRegistry::InitializeAll();
     static std::atomic<int> calls{0};
     auto count = [](const LogEntry&, LogType, bool) { calls.fetch_add(1); };
     std::vector<std::thread> threads;
@@ -341,8 +344,18 @@ TEST_F(LogAssertTest, CallbacksAndLogOnceAreSafeAcrossThreads)
     EXPECT_EQ(40u, g_Console.size());
 }
 
+TEST_F(LogAssertTest, LogMessageOnceLogsEveryCallBeforeTheSetExists)
+{
+    ASSERT_FALSE(IsRuntimeInitialized());
+    LogMessageOnce("early", kLogModeLog, 1);
+    LogMessageOnce("early", kLogModeLog, 1);
+    ClearLogMessageOnceSet();
+    EXPECT_EQ(2u, g_Console.size());
+}
+
 TEST_F(LogAssertTest, LogMessageOnceKeysOnInstanceModeAndText)
 {
+    StaticInitRegistry::InitializeAll();
     LogMessageOnce("dup", kLogModeLog, 1);
     LogMessageOnce("dup", kLogModeLog, 1);
     LogMessageOnce("dup", kLogModeLog, 2);

@@ -1,0 +1,42 @@
+#include "Runtime/Misc/RuntimeInitialize.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+namespace
+{
+bool s_RuntimeInitialized = false;
+}
+
+bool InitializeRuntime()
+{
+    if (s_RuntimeInitialized)
+        return false;
+    s_RuntimeInitialized = true;
+    // Before any other engine thread starts.
+    SetCurrentThreadAsMainThread();
+    MemoryManagerInstance().InitializeMainThread();
+    GetFileSystem();
+    StaticInitRegistry::InitializeAll();
+    return true;
+}
+
+void CleanupRuntime()
+{
+    if (!s_RuntimeInitialized)
+        return;
+    StaticInitRegistry::CleanupAll();
+    GetFileSystem().SetCurrentDirectory("");
+    MemoryManagerInstance().FrameMaintenance(true);
+    ReleaseLogHandlers();
+    MemoryManagerInstance().ThreadCleanup();
+    s_RuntimeInitialized = false;
+}
+
+bool IsRuntimeInitialized()
+{
+    return s_RuntimeInitialized;
+}
