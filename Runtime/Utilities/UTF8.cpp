@@ -103,6 +103,28 @@ bool ConvertUTF8toUTF16(const char* text, size_t length, uint16_t* out, size_t& 
     return true;
 }
 
+size_t ConvertUTF8toUTF16Lenient(const char* text, size_t length, uint16_t* out)
+{
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* end = s + length;
+    size_t n = 0;
+    while (s < end)
+    {
+        size_t extra = TrailingBytes(*s);
+        if (extra > 3 || static_cast<size_t>(end - s) < extra + 1 || !IsLegalSequence(s, extra + 1))
+        {
+            out[n++] = 0xFFFD;
+            ++s;
+            continue;
+        }
+        size_t used = 0;
+        ConvertUTF8toUTF16(reinterpret_cast<const char*>(s), extra + 1, out + n, used);
+        n += used;
+        s += extra + 1;
+    }
+    return n;
+}
+
 bool ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out, size_t& outLength)
 {
     uint8_t* d = reinterpret_cast<uint8_t*>(out);
