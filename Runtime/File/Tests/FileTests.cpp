@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -104,6 +106,20 @@ TEST_F(FileTest, OpeningMissingFileWithoutRetryFailsClosed)
     File file;
     EXPECT_FALSE(file.Open(Path("missing").c_str(), kReadPermission));
     EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(FileTest, RetryFlagWaitsForAFileThatAppears)
+{
+    std::string path = Path("late");
+    std::thread writer([path] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WriteBytesToFile("x", 1, path.c_str());
+    });
+    File file;
+    bool opened = file.Open(path.c_str(), kReadPermission, kFileFlagRetryOpen);
+    writer.join();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(1, file.GetFileLength());
 }
 
 TEST_F(FileTest, ExistenceAndTypeTests)

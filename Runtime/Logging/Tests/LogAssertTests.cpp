@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Runtime/Logging/ScriptStackTraceHook.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 
 namespace
@@ -344,13 +343,20 @@ TEST_F(LogAssertTest, CallbacksAndLogOnceAreSafeAcrossThreads)
     EXPECT_EQ(40u, g_Console.size());
 }
 
-TEST_F(LogAssertTest, LogMessageOnceLogsEveryCallBeforeTheSetExists)
+// Runs in a freshly started process, where the runtime statics were not created yet.
+TEST(LogMessageOnceDeathTest, LogsEveryCallBeforeTheSetExists)
 {
-    ASSERT_FALSE(IsRuntimeInitialized());
-    LogMessageOnce("early", kLogModeLog, 1);
-    LogMessageOnce("early", kLogModeLog, 1);
-    ClearLogMessageOnceSet();
-    EXPECT_EQ(2u, g_Console.size());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_Console.clear();
+            SetConsolePrintHook(CaptureConsole);
+            LogMessageOnce("early", kLogModeLog, 1);
+            LogMessageOnce("early", kLogModeLog, 1);
+            ClearLogMessageOnceSet();
+            _exit(g_Console.size() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LogAssertTest, LogMessageOnceKeysOnInstanceModeAndText)
