@@ -126,14 +126,24 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t align)
         index = m_CurrentBlock.load();
     }
 
-    m_OverflowCount.fetch_add(1);
     char* reserved = static_cast<char*>(OverflowAllocate(need));
     if (!reserved)
+        return nullptr;
+    void* ptr = PlaceBlock(reserved, size, align, 0, true);
+    bool recorded;
     {
-        m_OverflowCount.fetch_sub(1);
+        Mutex::AutoLock lock(m_OverflowMutex);
+        int64_t delta = 0;
+        recorded = m_OverflowBlocks.Register(ptr, delta);
+    }
+    if (!recorded)
+    {
+        m_FrameCounts[(WordOf(ptr) >> 60) & 3].fetch_sub(1);
+        OverflowDeallocate(reserved);
         return nullptr;
     }
-    return PlaceBlock(reserved, size, align, 0, true);
+    m_OverflowCount.fetch_add(1);
+    return ptr;
 }
 
 void* ThreadsafeLinearAllocator::Reallocate(void* ptr, size_t size, size_t align)
@@ -158,7 +168,14 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
     if (ptr == nullptr)
         return;
     uint64_t word = WordOf(ptr);
-    if (((word >> 32) & 0xFFFFFFF) != kMagic)
+    bool valid = ((word >> 32) & 0xFFFFFFF) == kMagic;
+    if (valid && (word & kOverflowBit))
+    {
+        Mutex::AutoLock lock(m_OverflowMutex);
+        int64_t delta = 0;
+        valid = m_OverflowBlocks.Unregister(ptr, delta);
+    }
+    if (!valid)
     {
         ErrorString("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
         return;
@@ -193,7 +210,10 @@ bool ThreadsafeLinearAllocator::Contains(const void* ptr) const
         if (ptr >= memory && ptr < memory + m_BlockSize)
             return true;
     }
-    return m_OverflowCount.load() > 0 && OverflowContains(ptr);
+    if (m_OverflowCount.load() == 0)
+        return false;
+    Mutex::AutoLock lock(m_OverflowMutex);
+    return m_OverflowBlocks.IsRegistered(ptr);
 }
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* ptr) const
@@ -250,10 +270,4 @@ void* ThreadsafeLinearAllocator::OverflowAllocate(size_t size)
 void ThreadsafeLinearAllocator::OverflowDeallocate(void* ptr)
 {
     MemoryManagerInstance().Deallocate(ptr, kMemTempOverflow);
-}
-
-bool ThreadsafeLinearAllocator::OverflowContains(const void* ptr) const
-{
-    BaseAllocator* overflow = MemoryManagerInstance().GetAllocator(kMemTempOverflow);
-    return overflow && overflow->Contains(ptr);
 }

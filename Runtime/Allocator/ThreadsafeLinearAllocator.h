@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/PointerTracker.h"
 
 class ThreadsafeLinearAllocator : public BaseAllocator
 {
@@ -43,7 +44,6 @@ protected:
     // Where full requests go; through the memory manager under TempOverflow.
     virtual void* OverflowAllocate(size_t size);
     virtual void OverflowDeallocate(void* ptr);
-    virtual bool OverflowContains(const void* ptr) const;
 
 private:
     struct Block
@@ -66,5 +66,9 @@ private:
     std::atomic<uint32_t> m_FrameIndex{0};
     std::atomic<int32_t> m_FrameCounts[4] = {};
     std::atomic<int> m_OverflowCount{0};
+    // Live overflow blocks, by their user address: a block inside another allocator's block
+    // cannot be recognised by that allocator, and a stale pointer must not be freed twice.
+    mutable Mutex m_OverflowMutex;
+    PointerTracker m_OverflowBlocks;
     bool m_WarnOnOldBlocks;
 };

@@ -11,6 +11,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/Tests/AllocatorTestUtilities.h"
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -403,4 +404,21 @@ TEST(MemoryManager, DebugOptionServesEveryLabelFromOneGuardedAllocator)
     }
     EXPECT_FALSE(Manager().IsSingleAllocatorMode());
     EXPECT_STREQ(Manager().GetAllocatorByIndex(0)->GetName(), "ALLOC_DEFAULT");
+}
+
+TEST(MemoryManager, JobTemporariesThatOverflowKeepTheirOwner)
+{
+    // Larger than a linear block: served under TempOverflow, still owned by the job allocator.
+    const size_t size = 2 * 1024 * 1024;
+    auto* ptr = static_cast<unsigned char*>(DAVOR_MALLOC(kMemTempJobAlloc, size));
+    ASSERT_NE(ptr, nullptr);
+    EXPECT_EQ(OwnerName(ptr), "ALLOC_TEMP_JOB");
+    memset(ptr, 0x42, size);
+    // Moved to another label's allocator: the contents follow and the old block is freed.
+    auto* moved = static_cast<unsigned char*>(DAVOR_REALLOC(kMemString, ptr, size + 16));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(OwnerName(moved), "ALLOC_DEFAULT");
+    EXPECT_EQ(moved[size - 1], 0x42);
+    EXPECT_EQ(static_cast<ThreadsafeLinearAllocator*>(Manager().GetAllocator(kMemTempJobAlloc))->GetOverflowCount(), 0);
+    DAVOR_FREE(kMemString, moved);
 }
