@@ -275,6 +275,11 @@ public:
     using string::operator=;
 };
 
+template <MemLabelIdentifier Label>
+struct is_trivially_relocatable<string_with_label<Label>> : std::true_type
+{
+};
+
 // 32-bit FNV-1a over the bytes; used by the engine's hash maps keyed by texts.
 inline uint32_t HashString(string_ref text)
 {
