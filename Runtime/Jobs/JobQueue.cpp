@@ -1,16 +1,16 @@
 #include "Runtime/Jobs/JobQueue.h"
 
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/Format.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace
 {
@@ -95,16 +95,6 @@ void WaitUntilCounterEven(JobGroup* group)
         CurrentThread::Yield();
 }
 
-void FormatWorkerName(char* out, size_t size, const char* prefix, const char* threadName, uint32_t index)
-{
-    snprintf(out, size, "%s.%s %u", prefix, threadName, index);
-}
-
-int GetProcessorCountForJobs()
-{
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<int>(count) : 1;
-}
 }
 
 uint32_t JobQueue::GetJobCount(const JobGroup* group)
@@ -139,9 +129,8 @@ JobQueue::JobQueue(uint32_t threadCount, size_t threadTempAllocatorSize, int fir
     for (uint32_t i = 0; i < threadCount; ++i)
     {
         Thread* thread = new (&m_Threads[i]) Thread();
-        char name[128];
-        FormatWorkerName(name, sizeof(name), namePrefix ? namePrefix : "", threadName ? threadName : "", i);
-        thread->SetName(name);
+        core::string name = FormatPositional("{0}.{1} {2}", namePrefix ? namePrefix : "", threadName ? threadName : "", i);
+        thread->SetName(name.c_str());
         thread->SetTempAllocatorSize(threadTempAllocatorSize);
         int processor = firstProcessor >= 0 ? (1 << (i + static_cast<uint32_t>(firstProcessor))) : -1;
         thread->Run(WorkerEntry, this, 0, processor);
@@ -727,7 +716,7 @@ uint32_t MainJobQueueThreadCount(int requested, int processorCount)
 void CreateMainJobQueue(const char* namePrefix, const char* threadName, int threadCount)
 {
     EnsurePools();
-    uint32_t count = MainJobQueueThreadCount(threadCount, GetProcessorCountForJobs());
+    uint32_t count = MainJobQueueThreadCount(threadCount, GetProcessorCount());
     JobQueue* queue = DAVOR_NEW(JobQueue, kMemThread)(count, 262144, -1, 3, namePrefix, threadName);
     __atomic_store_n(&s_MainJobQueue, queue, __ATOMIC_RELEASE);
 }

@@ -1,6 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 
-#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <cerrno>
@@ -15,16 +15,6 @@
 
 namespace
 {
-// Until the memory manager's per-thread hooks are in place a thread has no temporary
-// allocator of its own.
-void InitializeThreadMemory(size_t)
-{
-}
-
-void CleanupThreadMemory()
-{
-}
-
 typedef int (*SetQosClassFunction)(pthread_attr_t*, unsigned int, int);
 typedef int (*SetNameFunction)(pthread_t, const char*);
 
@@ -88,27 +78,18 @@ Thread::Thread()
     , m_QuitRequested(false)
     , m_Priority(kNormalPriority)
     , m_TempAllocatorSize(kDefaultTempAllocatorSize)
-    , m_Name(nullptr)
+    , m_Name(kMemThread)
     , m_KernelId(0)
 {
 }
 
 Thread::~Thread()
 {
-    if (m_Name)
-        DAVOR_FREE(kMemThread, m_Name);
 }
 
 void Thread::SetName(const char* name)
 {
-    if (m_Name)
-        DAVOR_FREE(kMemThread, m_Name);
-    m_Name = nullptr;
-    if (name == nullptr || name[0] == '\0')
-        return;
-    size_t length = strlen(name);
-    m_Name = static_cast<char*>(DAVOR_MALLOC(kMemThread, length + 1));
-    memcpy(m_Name, name, length + 1);
+    m_Name.assign(name ? name : "");
 }
 
 uint32_t Thread::QosClassForPriority(int32_t priority)
@@ -250,7 +231,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
 void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
-    InitializeThreadMemory(thread->m_TempAllocatorSize);
+    MemoryManagerInstance().ThreadInitialize(thread->m_TempAllocatorSize);
 
     int kernelId = static_cast<int>(syscall(SYS_gettid));
     thread->m_DefaultPriority = ReadSchedulingValue(kernelId);
@@ -258,13 +239,13 @@ void* Thread::RunThreadWrapper(void* argument)
     if (thread->GetPriority() != kNormalPriority)
         thread->ApplyPriority();
 
-    if (thread->m_Name != nullptr)
+    if (!thread->m_Name.empty())
     {
         SetNameFunction setName = reinterpret_cast<SetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_setname_np"));
         if (setName != nullptr)
         {
             char platformName[kPlatformNameLength + 1];
-            ShortenPlatformName(thread->m_Name, platformName, sizeof(platformName));
+            ShortenPlatformName(thread->m_Name.c_str(), platformName, sizeof(platformName));
             setName(pthread_self(), platformName);
         }
     }
@@ -273,7 +254,7 @@ void* Thread::RunThreadWrapper(void* argument)
 
     __atomic_store_n(&thread->m_Running, false, __ATOMIC_RELAXED);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
-    CleanupThreadMemory();
+    MemoryManagerInstance().ThreadCleanup();
     return result;
 }
 

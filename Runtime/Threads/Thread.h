@@ -7,6 +7,7 @@
 #include <ctime>
 #include <pthread.h>
 
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 // Priorities: 0 background (lowest), 1 utility, 2 default, 3 low, 4 user-initiated,
@@ -47,7 +48,7 @@ public:
 
     // Set before Run. The full name is what the engine reports; the platform gets a short form.
     void SetName(const char* name);
-    const char* GetName() const { return m_Name ? m_Name : ""; }
+    const char* GetName() const { return m_Name.c_str(); }
     void SetTempAllocatorSize(size_t size) { m_TempAllocatorSize = size; }
     size_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
 
@@ -80,7 +81,7 @@ private:
     bool m_QuitRequested;
     int32_t m_Priority;
     size_t m_TempAllocatorSize;
-    char* m_Name;
+    core::string m_Name;
     // The kernel id of the running thread (0 until it has started); priorities are per id.
     int m_KernelId;
 };

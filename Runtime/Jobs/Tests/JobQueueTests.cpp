@@ -25,11 +25,7 @@ protected:
         CreateMainJobQueue("Job", "Worker", 4);
         m_Queue = GetJobQueue();
     }
-    void TearDown() override
-    {
-        DestroyMainJobQueue();
-        ClearMainThreadID();
-    }
+    void TearDown() override { DestroyMainJobQueue(); }
     JobQueue* m_Queue = nullptr;
 };
 
@@ -552,7 +548,6 @@ TEST(JobSystemTests, StartRunStopAndCleanUp)
     EXPECT_FALSE(JobQueueExists());
     EXPECT_EQ(GetBackgroundJobQueue(), nullptr);
     EXPECT_FALSE(ExecuteOneJobQueueJob());
-    ClearMainThreadID();
 }
 
 TEST(JobSystemTests, WithoutAJobSystemWorkRunsOnTheCallingThread)

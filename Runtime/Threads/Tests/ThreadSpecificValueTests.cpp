@@ -38,7 +38,6 @@ TEST(CurrentThreadTests, MainThreadIsFalseUntilRecordedAndOnlyOnThatThread)
     EXPECT_FALSE(otherIsMain);
     EXPECT_FALSE(CurrentThread::EqualsID(otherId));
     EXPECT_TRUE(CurrentThread::EqualsID(CurrentThread::GetID()));
-    ClearMainThreadID();
 }
 
 TEST(AtomicOpsTests, WordPairSwapsOnlyWhenBothHalvesMatch)
