@@ -52,10 +52,10 @@ void* GrowableBuffer::Reserve(size_t size, size_t align)
 {
     size_t position = (m_Used + align - 1) & ~(align - 1);
     size_t end = position + size;
-    // The step may be smaller than the shortfall when the position is far past the capacity
-    // (the minimum growth is 0 or small): grow until the end fits.
-    while (end > m_Capacity)
-        EnlargeBuffer(std::max(position, m_Capacity), end);
+    // Alignment can put the position past the capacity; growing by (end - position) alone
+    // would then leave the end outside the buffer, so the step is measured from the capacity.
+    if (end > m_Capacity)
+        EnlargeBuffer(position > m_Capacity ? m_Capacity : position, end);
     if (position > m_Used)
         std::memset(m_Data + m_Used, 0, position - m_Used);
     m_Used = end;

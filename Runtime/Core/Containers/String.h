@@ -60,6 +60,9 @@ public:
     char* mutable_data();
 
 protected:
+    // The owned text (inline or heap); not for a borrowed string.
+    char* owned_data() { return m_data ? m_data : m_buffer; }
+    void set_size_unchecked(size_t size) { m_size = size; }
     void swap_storage(StringStorageDefault& other);
     void steal_storage(StringStorageDefault& other); // other must share this label
     void release_to_inline();
@@ -176,7 +179,19 @@ public:
     string& append(string_ref text) { return append(text.data(), text.size()); }
     string& append(const string& text) { return append(text.data(), text.size()); }
     string& append(size_t count, char c);
-    void push_back(char c) { append(&c, 1); }
+    void push_back(char c)
+    {
+        size_t n = size();
+        if (n < capacity() && !is_borrowed())
+        {
+            char* d = owned_data();
+            d[n] = c;
+            d[n + 1] = 0;
+            set_size_unchecked(n + 1);
+            return;
+        }
+        append(&c, 1);
+    }
     void pop_back()
     {
         if (!empty())
