@@ -161,7 +161,8 @@ bool ReadTextFile(core::string& text, const char* path)
     text.resize(static_cast<size_t>(size));
     if (file.Read(text.empty() ? nullptr : &text[0], static_cast<size_t>(size)) != static_cast<size_t>(size))
     {
-        text = core::string();
+        text.clear();
+        text.shrink_to_fit();
         return false;
     }
     return true;
