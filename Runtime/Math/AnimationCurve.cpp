@@ -10,7 +10,6 @@
 namespace
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr int kDefaultRotationOrder = 4;
 
 // t repeated into [first, first + length).
 inline float RepeatIntoRange(float t, float first, float length)

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-struct Vector3f;
-struct Quaternionf;
 
 // Wrap modes as stored in curves (m_PreInfinity / m_PostInfinity). Values outside 0..3 wrap
 // like repeat.
@@ -130,8 +129,8 @@ public:
     int GetPostInfinityInternal() const { return m_PostInfinity; }
 
     // Stored with the curve, not used by evaluation.
-    void SetRotationOrder(int order) { m_RotationOrder = order; }
-    int GetRotationOrder() const { return m_RotationOrder; }
+    void SetRotationOrder(RotationOrder order) { m_RotationOrder = order; }
+    RotationOrder GetRotationOrder() const { return static_cast<RotationOrder>(m_RotationOrder); }
 
     void InvalidateCache() const;
 

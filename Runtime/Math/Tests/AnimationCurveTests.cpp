@@ -403,7 +403,7 @@ TEST(AnimationCurve, EqualityComparesKeysModesAndRotationOrder)
     const AnimationCurve a = MakeCurve(kWavyKeys);
     AnimationCurve b = MakeCurve(kWavyKeys);
     EXPECT_TRUE(a == b);
-    b.SetRotationOrder(0);
+    b.SetRotationOrder(OrderXYZ);
     EXPECT_FALSE(a == b);
     b = MakeCurve(kWavyKeys, kInternalWrapModeRepeat);
     EXPECT_FALSE(a == b);
