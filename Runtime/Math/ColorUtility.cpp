@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Utilities/HexConversion.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstddef>
 
@@ -40,21 +41,6 @@ constexpr NamedColor kNamedColors[] = {
     {"transparent", {0, 0, 0, 0}},
 };
 
-char FoldAsciiCase(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(const char* text, size_t length, const char* name)
-{
-    size_t i = 0;
-    for (; i < length && name[i] != '\0'; ++i)
-    {
-        if (FoldAsciiCase(text[i]) != FoldAsciiCase(name[i]))
-            return false;
-    }
-    return i == length && name[i] == '\0';
-}
 } // namespace
 
 bool ParseColorText(const core::string& text, ColorRGBA32& out)
@@ -69,7 +55,7 @@ bool ParseColorText(const core::string& text, ColorRGBA32& out)
             return false;
         for (const NamedColor& named : kNamedColors)
         {
-            if (EqualsIgnoringAsciiCase(chars, length, named.name))
+            if (StrICmp(text.ref(), core::string_ref(named.name)) == 0)
             {
                 out = named.color;
                 return true;

@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Simd/SVD3x3.h"
 
 namespace
 {
@@ -267,4 +268,54 @@ Quaternionf FromToRotationQuaternion(const Vector3f& from, const Vector3f& to)
     Matrix3x3f m;
     FromToRotation(from, to, m);
     return MatrixToQuaternion(m);
+}
+
+namespace
+{
+float ColumnDeterminant(const Vector3f* columns)
+{
+    return Dot(columns[2], Cross(columns[0], columns[1]));
+}
+
+bool IsProperRotationDeterminant(float det)
+{
+    return std::fabs(1.0f - det) < 1e-6f;
+}
+} // namespace
+
+Quaternionf ExtractRotation(const Matrix4x4f& m)
+{
+    Vector3f columns[3] = {m.GetAxisX(), m.GetAxisY(), m.GetAxisZ()};
+    const float det = ColumnDeterminant(columns);
+    bool usable = IsProperRotationDeterminant(det);
+    if (!usable && std::fabs(det) > 1e-6f)
+    {
+        // A rotation with scale only: unit columns make it a rotation again.
+        const math::float4 invLengths = math::Rsqrt(
+            math::Float4(SqrMagnitude(columns[0]), SqrMagnitude(columns[1]), SqrMagnitude(columns[2]), 1.0f));
+        const Vector3f normalized[3] = {columns[0] * math::GetX(invLengths), columns[1] * math::GetY(invLengths),
+                                        columns[2] * math::GetZ(invLengths)};
+        if (IsProperRotationDeterminant(ColumnDeterminant(normalized)))
+        {
+            for (int i = 0; i < 3; ++i)
+                columns[i] = normalized[i];
+            usable = true;
+        }
+    }
+
+    Matrix3x3f basis;
+    if (usable)
+    {
+        for (int i = 0; i < 3; ++i)
+            basis.SetColumn(i, columns[i]);
+    }
+    else
+    {
+        // Shear, mirroring or a degenerate axis: the nearest rotation (polar decomposition).
+        const math::float3x3 a = {math::Load3(columns[0].GetPtr()), math::Load3(columns[1].GetPtr()),
+                                  math::Load3(columns[2].GetPtr())};
+        const math::float4 q = SvdRotation3x3(a);
+        QuaternionToMatrix3x3(Quaternionf(math::GetX(q), math::GetY(q), math::GetZ(q), math::GetW(q)), basis);
+    }
+    return MatrixToQuaternion(basis);
 }

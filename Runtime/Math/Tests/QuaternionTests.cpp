@@ -228,3 +228,41 @@ TEST(Quaternion, FromToRotationQuaternion)
     }
 }
 } // namespace
+
+namespace
+{
+Matrix4x4f RotationTimes(const Quaternionf& q, const Matrix3x3f& s)
+{
+    Matrix3x3f r;
+    QuaternionToMatrix3x3(q, r);
+    Matrix4x4f m(r * s);
+    m.SetPosition(Vector3f(5, -6, 7)); // translation plays no part
+    return m;
+}
+
+TEST(Quaternion, ExtractRotationRemovesScaleShearAndDegenerateAxes)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.3f, -0.6f, 0.2f, 0.7f));
+    const Matrix3x3f factors[] = {
+        Matrix3x3f::identity,
+        Matrix3x3f(2, 0, 0, 0, 3, 0, 0, 0, 4),           // scale
+        Matrix3x3f(1e-3f, 0, 0, 0, 1e-3f, 0, 0, 0, 1e-3f), // small uniform scale
+        Matrix3x3f(2, 0.5f, 0, 0.5f, 1, 0.3f, 0, 0.3f, 1.5f), // symmetric positive-definite: shear
+        Matrix3x3f(2, 0, 0, 0, 3, 0, 0, 0, 0),           // flattened axis
+    };
+    for (const Matrix3x3f& s : factors)
+    {
+        const Quaternionf r = ExtractRotation(RotationTimes(q, s));
+        EXPECT_TRUE(SameRotation(r, q, 2e-5f)) << r.x << " " << r.y << " " << r.z << " " << r.w;
+        EXPECT_NEAR(Magnitude(r), 1.0f, 1e-5f);
+    }
+}
+
+TEST(Quaternion, ExtractRotationOfAMirrorKeepsTheReflectionOnTheSmallestAxis)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.1f, 0.5f, -0.4f, 0.6f));
+    const Quaternionf r = ExtractRotation(RotationTimes(q, Matrix3x3f(2, 0, 0, 0, 3, 0, 0, 0, -4)));
+    // R·diag(-1, 1, -1): a half turn about y after q.
+    EXPECT_TRUE(SameRotation(r, q * Quaternionf(0, 1, 0, 0), 2e-5f)) << r.x << " " << r.y << " " << r.z << " " << r.w;
+}
+} // namespace
