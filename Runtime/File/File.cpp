@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
@@ -21,34 +22,6 @@ void SleepBeforeRetry()
     while (nanosleep(&delay, &delay) != 0)
     {
     }
-}
-
-// The path without its last component ("a/b/c" -> "a/b", "a" -> "", "/a" -> "/").
-core::string ParentPath(const core::string& path)
-{
-    size_t end = path.size();
-    while (end > 1 && path.c_str()[end - 1] == '/')
-        --end;
-    while (end > 0 && path.c_str()[end - 1] != '/')
-        --end;
-    if (end == 0)
-        return core::string();
-    size_t parentEnd = end - 1;
-    while (parentEnd > 0 && path.c_str()[parentEnd - 1] == '/')
-        --parentEnd;
-    return core::string(core::string_ref(path.c_str(), parentEnd == 0 ? 1 : parentEnd));
-}
-
-// Removes the prefix when the path starts with it, then any leading '/'.
-core::string StripPrefix(const core::string& path, const char* prefix)
-{
-    const char* p = path.c_str();
-    size_t prefixLength = prefix ? strlen(prefix) : 0;
-    if (prefixLength != 0 && strncmp(p, prefix, prefixLength) == 0)
-        p += prefixLength;
-    while (*p == '/')
-        ++p;
-    return core::string(p);
 }
 }
 
@@ -312,9 +285,9 @@ bool GetFolderContentsAtPath(const char* path, std::set<core::string>& paths, Fo
     for (const core::string& child : found)
     {
         if (naming == kFolderContentsRelativeToCurrentDirectory)
-            paths.insert(StripPrefix(child, currentDirectory.c_str()));
+            paths.insert(core::string(SkipPathPrefix(child, currentDirectory, kSkipPathPrefixExact)));
         else if (naming == kFolderContentsWithoutPrefix)
-            paths.insert(StripPrefix(child, prefix));
+            paths.insert(core::string(SkipPathPrefix(child, prefix ? prefix : "", kSkipPathPrefixExact)));
         else
             paths.insert(child);
     }
@@ -342,7 +315,7 @@ bool CreateDirectoryRecursive(const char* path)
 {
     if (path == nullptr || path[0] == '\0')
         return false;
-    core::string parent = ParentPath(core::string(path));
+    core::string parent = DeleteLastPathNameComponent(path);
     if (!parent.empty() && !IsDirectoryCreated(parent.c_str()) && !CreateDirectoryRecursive(parent.c_str()))
         return false;
     return CreateDirectory(path);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace BootConfig
 {
@@ -309,10 +309,10 @@ bool Parameter<bool>::Get(size_t index) const
     if (value == nullptr || value[0] == '\0')
         return true;
     for (const char* yes : {"true", "yes", "1", "on"})
-        if (strcasecmp(value, yes) == 0)
+        if (StrICmp(value, yes) == 0)
             return true;
     for (const char* no : {"false", "no", "0", "off"})
-        if (strcasecmp(value, no) == 0)
+        if (StrICmp(value, no) == 0)
             return false;
     return m_Default;
 }

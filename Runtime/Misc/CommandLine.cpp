@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool s_Automated = false;
 
 bool MatchesOption(const char* arg, const char* name)
 {
-    return arg != nullptr && arg[0] == '-' && strcasecmp(arg + 1, name) == 0;
+    return arg != nullptr && arg[0] == '-' && StrICmp(arg + 1, name) == 0;
 }
 
 bool EndsValueList(const char* arg)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
 
@@ -48,11 +49,7 @@ core::string FileSystem::ResolvePath(const char* path) const
     ReadScope lock(m_Lock);
     if (path[0] == '\0' || m_CurrentDirectory[0] == '\0' || IsAbsolutePath(path))
         return core::string(path);
-    core::string resolved(m_CurrentDirectory);
-    if (resolved.back() != '/')
-        resolved += '/';
-    resolved += path;
-    return resolved;
+    return AppendPathName(m_CurrentDirectory, path);
 }
 
 bool FileSystem::IsAbsolutePath(const char* path) const

@@ -9,6 +9,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "Runtime/Utilities/PathNameUtility.h"
+
 namespace
 {
 // The backup-exclusion flag is kept as an extended attribute.
@@ -38,15 +40,6 @@ bool Fail(FileEntryData& entry)
     return false;
 }
 
-core::string JoinPath(const char* directory, const char* name)
-{
-    core::string path(directory);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 bool IsDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -64,7 +57,7 @@ bool ForEachChild(const char* directory, Visit visit)
     {
         if (IsDotOrDotDot(child->d_name))
             continue;
-        core::string childPath = JoinPath(directory, child->d_name);
+        core::string childPath = AppendPathName(directory, child->d_name);
         struct stat st;
         bool isDirectory = lstat(childPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!visit(childPath, isDirectory))
