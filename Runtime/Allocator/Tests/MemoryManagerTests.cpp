@@ -16,6 +16,21 @@
 #include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
+// Out-of-memory paths are tested with requests the system must refuse: under the sanitizers
+// malloc then returns null, as it does in normal builds, instead of stopping the process.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
 MemoryManager& Manager() { return MemoryManagerInstance(); }
@@ -284,7 +299,7 @@ TEST(MemoryManager, TempAllocUsesTheThreadsOwnStack)
 
 TEST(MemoryManager, ShutdownReturnsEveryLabelToTheBootstrapAllocatorAndCanStartAgain)
 {
-    void* newed = new int[10];
+    void* newed = MemAllocAlignedLabeled(40, 16, kMemNewDelete, 0, "", __LINE__);
     Manager().FrameMaintenance(true);
     Manager().ThreadCleanup();
     EXPECT_FALSE(Manager().IsInitialized());
@@ -304,9 +319,8 @@ TEST(MemoryManager, ShutdownReturnsEveryLabelToTheBootstrapAllocatorAndCanStartA
     Manager().InitializeMainThread();
     EXPECT_TRUE(Manager().IsInitialized());
     EXPECT_EQ(Manager().GetAllocatorCount(), 7);
-    volatile uintptr_t address = reinterpret_cast<uintptr_t>(newed);
-    delete[] static_cast<int*>(newed);
-    EXPECT_EQ(Manager().GetAllocatorContainingPtr(reinterpret_cast<void*>(address)), nullptr);
+    MemFreeLabeled(newed, kMemNewDelete);
+    EXPECT_EQ(Manager().GetAllocatorContainingPtr(newed), nullptr);
 }
 
 TEST(MemoryManager, ConcurrentAllocationAndFree)
