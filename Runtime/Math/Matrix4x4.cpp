@@ -457,7 +457,11 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
     TransformPoints3x3(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+namespace
+{
+// Packed Vector3f read and written through byte strides, so the arrays need no alignment.
+template <typename Transform>
+void TransformStrided(const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count, Transform transform)
 {
     const unsigned char* src = reinterpret_cast<const unsigned char*>(in);
     unsigned char* dst = reinterpret_cast<unsigned char*>(out);
@@ -465,20 +469,18 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride
     {
         Vector3f p;
         std::memcpy(&p, src, sizeof(p));
-        p = m.MultiplyVector3(p);
+        p = transform(p);
         std::memcpy(dst, &p, sizeof(p));
     }
+}
+} // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
+{
+    TransformStrided(in, inStride, out, outStride, count, [&m](const Vector3f& p) { return m.MultiplyVector3(p); });
 }
 
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count)
 {
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(in);
-    unsigned char* dst = reinterpret_cast<unsigned char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        Vector3f p;
-        std::memcpy(&p, src, sizeof(p));
-        p = m.MultiplyPoint3(p);
-        std::memcpy(dst, &p, sizeof(p));
-    }
+    TransformStrided(in, inStride, out, outStride, count, [&m](const Vector3f& p) { return m.MultiplyPoint3(p); });
 }
