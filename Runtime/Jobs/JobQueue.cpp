@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
@@ -26,6 +27,15 @@ struct JobWaitRecord
     Semaphore semaphore;
 };
 ThreadSpecificValue s_WaitRecord;
+
+// At engine shutdown the key is made again, which forgets every thread's record; the main
+// thread's own record (the only one ever made) is freed first.
+void ResetWaitRecords(void*)
+{
+    DAVOR_DELETE(static_cast<JobWaitRecord*>(s_WaitRecord.GetValue()), kMemThread);
+    s_WaitRecord.ReCreate();
+}
+StaticInitRegistration s_WaitRecordRegistration(nullptr, ResetWaitRecords, -1000000);
 
 void SignalWaiter(void* waitRecord)
 {
