@@ -25,6 +25,8 @@ void CollectSorted(dynamic_array<StaticInitNode*>& nodes)
 void StaticInitRegistry::Register(StaticInitNode& node, StaticInitNode::Callback initialize, StaticInitNode::Callback cleanup,
                                   int32_t order, void* userData)
 {
+    // A node registered twice would link into the list twice and loop it.
+    Unregister(node);
     node.order = order;
     node.userData = userData;
     node.initialize = initialize;

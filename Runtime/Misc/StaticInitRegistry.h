@@ -9,13 +9,13 @@ struct StaticInitNode
 {
     using Callback = void (*)(void* userData);
 
-    int32_t order;
-    void* userData;
-    Callback initialize;
-    Callback cleanup;
-    bool done;
-    StaticInitNode* next;
-    StaticInitNode* previous;
+    int32_t order = 0;
+    void* userData = nullptr;
+    Callback initialize = nullptr;
+    Callback cleanup = nullptr;
+    bool done = false;
+    StaticInitNode* next = nullptr;
+    StaticInitNode* previous = nullptr;
 };
 
 class StaticInitRegistry

@@ -365,7 +365,17 @@ public:
     {
         size_t old = size();
         if (n > capacity())
+        {
+            if (&value >= begin() && &value < end())
+            {
+                // The value is one of our elements, which move when the buffer grows.
+                T copy(value);
+                reserve(n, false);
+                resize_initialized(n, copy);
+                return;
+            }
             reserve(n, false);
+        }
         for (size_t i = old; i < n; ++i)
             new (data() + i) T(value);
         if (n < old)

@@ -25,9 +25,12 @@ public:
     CallbackArray& operator=(const CallbackArray&) = delete;
 
     // Takes the callback without user data when given, else the one with user data.
-    // Refuses (and logs) when the list is full.
+    // Refuses (and logs) when the list is full; refuses a null function.
     bool Register(FuncType callback, FuncTypeWithUserData callbackWithUserData = nullptr, void* userData = nullptr)
     {
+        // An entry without a function could never be called or removed.
+        if (callback == nullptr && callbackWithUserData == nullptr)
+            return false;
         if (m_NumRegistered >= kMaxCallback)
         {
             callbackarray_detail::ReportRegistrationFailed();

@@ -78,6 +78,17 @@ TEST_F(StaticInitRegistryTest, NodeWithoutInitialiseIsStillCleanedUp)
     EXPECT_FALSE(node.done);
 }
 
+TEST_F(StaticInitRegistryTest, RegisteringANodeAgainMovesIt)
+{
+    StaticInitNode& node = m_Nodes[0];
+    Probe probe{"again"};
+    Add(node, probe, 3);
+    StaticInitRegistry::Register(node, &RecordInit, &RecordCleanup, -3, &probe);
+    StaticInitRegistry::InitializeAll();
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"init again"}));
+    EXPECT_EQ(node.order, -3);
+}
+
 TEST_F(StaticInitRegistryTest, SecondInitializeRunsOnlyNewNodes)
 {
     StaticInitNode& first = m_Nodes[0];

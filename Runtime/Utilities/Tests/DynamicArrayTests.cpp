@@ -105,6 +105,16 @@ TEST(DynamicArray, NonRelocatableElementsMoveOneByOne)
     EXPECT_EQ(*owners[9], 9);
 }
 
+TEST(DynamicArray, ResizeWithOwnElementAcrossGrowth)
+{
+    dynamic_array<core::string> a;
+    a.push_back(core::string("a text long enough for a heap block"));
+    a.shrink_to_fit();
+    a.resize_initialized(4, a[0]);
+    for (const core::string& s : a)
+        EXPECT_EQ(s, "a text long enough for a heap block");
+}
+
 TEST(DynamicArray, EditingOperations)
 {
     dynamic_array<int> a{1, 2, 3, 4, 5};

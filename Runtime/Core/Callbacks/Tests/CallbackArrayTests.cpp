@@ -60,6 +60,12 @@ TEST_F(CallbackArrayTest, BothShapesAreCalledInRegistrationOrder)
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"a7", "plain7", "b7"}));
 }
 
+TEST_F(CallbackArrayTest, NullFunctionIsRefused)
+{
+    EXPECT_FALSE(m_List.Register(nullptr, nullptr, kA));
+    EXPECT_EQ(m_List.GetNumRegistered(), 0u);
+}
+
 TEST_F(CallbackArrayTest, FullListRefusesAndReports)
 {
     uint32_t breaks = GetRecordedLogBreakCount();
