@@ -1,0 +1,11 @@
+# Which subsystem suite each test file belongs to: first matching rule wins.
+# Paths are relative to the source root.
+
+# Subsystem 1: engine runtime foundation.
+davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|RuntimeInitialize|StaticInitRegistry|RuntimeStatic|ApplicationInfo)")
+davor_test_rule(foundation "^Runtime/(Allocator|Core|Utilities|Logging|Threads|Jobs|Math|File|VirtualFileSystem|Vuzav|Filters/Mesh)/")
+davor_test_rule(foundation "^Runtime/Serialize/(TransferFunctions|Tests/(CommonStrings|ValueType|Transfer))")
+davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|PlatformInfo)")
+
+# Subsystem 2: core object model, managers, transforms and the player loop.
+davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
