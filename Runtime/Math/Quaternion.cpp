@@ -312,8 +312,10 @@ Quaternionf ExtractRotation(const Matrix4x4f& m)
     else
     {
         // Shear, mirroring or a degenerate axis: the nearest rotation (polar decomposition).
-        const math::float3x3 a = {math::Load3(columns[0].GetPtr()), math::Load3(columns[1].GetPtr()),
-                                  math::Load3(columns[2].GetPtr())};
+        math::float3x3 a;
+        math::float4* const lanes[3] = {&a.c0, &a.c1, &a.c2};
+        for (int i = 0; i < 3; ++i)
+            *lanes[i] = math::Float4(columns[i].x, columns[i].y, columns[i].z, 0.0f);
         const math::float4 q = SvdRotation3x3(a);
         QuaternionToMatrix3x3(Quaternionf(math::GetX(q), math::GetY(q), math::GetZ(q), math::GetW(q)), basis);
     }
