@@ -3,12 +3,16 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Tests/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -55,6 +59,36 @@ void CountCompletion(void* user)
         done += hit.load();
     data->doneAtCompletion = done;
     data->completions.fetch_add(1);
+}
+
+// Platform thread name -> nice value of every thread of the process.
+std::map<std::string, int> PlatformThreadNiceValues()
+{
+    std::map<std::string, int> values;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr)
+        return values;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::string base = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(base + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream statFile(base + "/stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        // Fields after the name: state is field 3, nice is field 19.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i)
+        {
+        }
+        values[name] = std::atoi(field.c_str());
+    }
+    closedir(dir);
+    return values;
 }
 
 std::set<std::string> PlatformThreadNames()
@@ -573,6 +607,12 @@ TEST(BackgroundJobQueueTests, SixteenLowPriorityWorkersAndOrderedMainThreadCallb
     std::set<std::string> names = PlatformThreadNamesOnceThere({"BJob.Worker 0", "BJob.Worker 15"});
     EXPECT_EQ(names.count("BJob.Worker 0"), 1u);
     EXPECT_EQ(names.count("BJob.Worker 15"), 1u);
+    // The lowest priority is the largest nice value.
+    std::map<std::string, int> nice = PlatformThreadNiceValues();
+    EXPECT_EQ(nice["BJob.Worker 0"], 19);
+    EXPECT_EQ(nice["BJob.Worker 15"], 19);
+    // Main-queue workers keep the nice value they started with (that of this thread).
+    EXPECT_EQ(nice["Job.Worker 0"], getpriority(PRIO_PROCESS, 0));
 
     std::vector<int> order;
     struct Call
@@ -603,4 +643,19 @@ TEST(BackgroundJobQueueTests, SixteenLowPriorityWorkersAndOrderedMainThreadCallb
     DestroyBackgroundJobQueue();
     EXPECT_FALSE(ran);
     DestroyMainJobQueue();
+}
+
+TEST(VididAbortTests, LogsTheExceptionWithoutStackTrace)
+{
+    CapturedLog log;
+    VididAbort("IndexOutOfRangeException", "Index 7 is out of range");
+    std::vector<CapturedLog::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message,
+              "IndexOutOfRangeException: Index 7 is out of range\nThis Exception was thrown from a job compiled with Vuzav, which has "
+              "limited exception support. Turn off burst (Jobs -> Enable Vuzav Compiler) to inspect full exceptions & stacktraces.");
+    EXPECT_EQ(entries[0].mode, 0x460100u);
+    EXPECT_EQ(entries[0].line, -1);
+    EXPECT_EQ(entries[0].file, "");
+    EXPECT_EQ(entries[0].instanceID, 0);
 }

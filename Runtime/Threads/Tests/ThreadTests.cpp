@@ -1,8 +1,11 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Threads/Tests/CapturedLog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -67,7 +70,7 @@ TEST(ThreadTests, JoiningItselfLogsBothErrorsAndTheOwnerCanStillJoin)
 #endif
     Thread thread;
     thread.SetName("Selfish");
-    testing::internal::CaptureStdout();
+    CapturedLog log;
     std::atomic<bool> done{false};
     struct Data
     {
@@ -84,12 +87,19 @@ TEST(ThreadTests, JoiningItselfLogsBothErrorsAndTheOwnerCanStillJoin)
         &data);
     while (!done.load())
         Thread::Sleep(0.0001);
-    std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_NE(output.find("***Thread 'Selfish' tried to join itself!***"), std::string::npos) << output;
-    EXPECT_NE(output.find("Error joining threads: "), std::string::npos) << output;
-    testing::internal::CaptureStdout();
+    std::vector<CapturedLog::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "***Thread 'Selfish' tried to join itself!***");
+    EXPECT_EQ(entries[0].line, 128);
+    EXPECT_EQ(entries[1].message, "Error joining threads: " + std::to_string(EDEADLK));
+    EXPECT_EQ(entries[1].line, 135);
+    for (const CapturedLog::Entry& entry : entries)
+    {
+        EXPECT_EQ(entry.mode, static_cast<uint32_t>(kLogModeError));
+        EXPECT_EQ(entry.file, "");
+    }
     thread.WaitForExit();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.Entries().size(), 2u);
     EXPECT_FALSE(thread.IsRunning());
 }
 
