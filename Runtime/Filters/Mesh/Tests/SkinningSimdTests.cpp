@@ -102,7 +102,9 @@ void ExpectTransformed(const double (&m)[16], const uint8_t* source, const uint8
         }
     }
     if (channels == 3)
+    {
         ASSERT_EQ(ReadFloat(result + 36), ReadFloat(source + 36)) << "tangent w";
+    }
 }
 
 struct SkinCase
