@@ -1,6 +1,7 @@
 #include "Runtime/Core/Containers/String.h"
 
 #include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -360,6 +361,11 @@ int string::compare(size_t pos, size_t len, string_ref text) const
     if (pos > r.size())
         pos = r.size();
     return r.substr(pos, len).compare(text);
+}
+
+std::ostream& operator<<(std::ostream& os, const string& text)
+{
+    return os.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 string operator+(const string& a, string_ref b)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iosfwd>
 #include <string_view>
 #include <utility>
 
@@ -260,6 +261,9 @@ string operator+(const string& a, const string& b);
 string operator+(string&& a, const string& b);
 
 inline void swap(string& a, string& b) { a.swap(b); }
+
+// Writes the text to a stream (test failure messages, tools).
+std::ostream& operator<<(std::ostream& os, const string& text);
 
 // Inline texts have no pointer to themselves, so a string may move by copying its bytes.
 template <>

@@ -1,4 +1,6 @@
 #include "Runtime/Core/Containers/CommonStringSet.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/ConstantString.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/CommonStrings.h"
@@ -49,6 +51,27 @@ TEST_F(ConstantStringTest, CommonSetFindsEveryTableText)
     EXPECT_EQ(CommonStringSet::Find("Transfor"), nullptr);
     EXPECT_EQ(CommonStringSet::Find(nullptr), nullptr);
     EXPECT_EQ(CommonStringSet::Find(CommonStringBuffer + 2), CommonStringBuffer + 2);
+}
+
+uint32_t LiveBlocks(MemLabelId label)
+{
+    return MemoryManagerInstance().GetAllocator(label)->GetNumberOfAllocations();
+}
+
+TEST_F(ConstantStringTest, OnlyTextsOutsideTheTableAllocateAndTheLastReleaseFrees)
+{
+    uint32_t before = LiveBlocks(kMemUtility);
+    ConstantString common("Transform", kMemUtility);
+    EXPECT_EQ(LiveBlocks(kMemUtility), before);
+    {
+        ConstantString own("not in the table", kMemUtility);
+        EXPECT_EQ(LiveBlocks(kMemUtility), before + 1);
+        ConstantString copy(own);
+        EXPECT_EQ(LiveBlocks(kMemUtility), before + 1);
+        own.clear();
+        EXPECT_EQ(LiveBlocks(kMemUtility), before + 1);
+    }
+    EXPECT_EQ(LiveBlocks(kMemUtility), before);
 }
 
 TEST_F(ConstantStringTest, CommonTextPointsIntoTable)

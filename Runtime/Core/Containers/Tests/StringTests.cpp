@@ -1,4 +1,6 @@
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,27 @@
 
 namespace
 {
+uint32_t LiveStringBlocks()
+{
+    return MemoryManagerInstance().GetAllocator(kMemString)->GetNumberOfAllocations();
+}
+
+TEST(CoreString, ShortTextsAndBorrowedTextsNeverAllocate)
+{
+    uint32_t before = LiveStringBlocks();
+    {
+        core::string s("0123456789abcde");
+        core::string copy(s);
+        core::string borrowed;
+        borrowed.assign_external("a borrowed text well past the inline size", 41);
+        core::string borrowedCopy(borrowed);
+        EXPECT_EQ(LiveStringBlocks(), before);
+        core::string heap("0123456789abcdef");
+        EXPECT_EQ(LiveStringBlocks(), before + 1);
+    }
+    EXPECT_EQ(LiveStringBlocks(), before);
+}
+
 TEST(CoreString, InlineUpTo15BytesHeapFrom16)
 {
     core::string s;
