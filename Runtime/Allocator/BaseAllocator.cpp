@@ -1,11 +1,33 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 
+#include <cstring>
+
+#include "Runtime/Logging/LogAssert.h"
+
 bool BaseAllocator::TryDeallocate(void* ptr)
 {
     if (!Contains(ptr))
         return false;
     Deallocate(ptr);
     return true;
+}
+
+void* BaseAllocator::ReallocateByMoving(void* ptr, size_t size, size_t align)
+{
+    if (ptr == nullptr)
+        return Allocate(size, align);
+    if (!Contains(ptr))
+    {
+        ErrorString("Reallocate of a block that does not belong to this allocator.");
+        return nullptr;
+    }
+    void* moved = Allocate(size, align);
+    if (!moved)
+        return nullptr;
+    size_t oldSize = GetPtrSize(ptr);
+    memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return moved;
 }
 
 void BaseAllocator::RegisterAllocation(size_t size, size_t bookKeeping, size_t reserved)

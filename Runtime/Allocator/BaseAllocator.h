@@ -47,6 +47,9 @@ public:
     const char* GetName() const { return m_Name; }
 
 protected:
+    // Reallocation as a new block, a copy of min(old, new) bytes and the old block freed; the
+    // old block stays valid when the new one cannot be had. Null ptr allocates.
+    void* ReallocateByMoving(void* ptr, size_t size, size_t align);
     void RegisterAllocation(size_t size, size_t bookKeeping, size_t reserved);
     void RegisterDeallocation(size_t size, size_t bookKeeping, size_t reserved);
     void AdjustBookKeeping(int64_t delta);

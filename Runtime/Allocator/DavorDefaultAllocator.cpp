@@ -70,21 +70,9 @@ void* DavorDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
 template <typename LLAlloc>
 void* DavorDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t align)
 {
-    if (ptr == nullptr)
-        return Allocate(size, align);
-    if (!Contains(ptr))
-    {
-        ErrorString("Reallocate of a block that does not belong to this allocator.");
-        return nullptr;
-    }
-    // A new, recorded block first: the old one stays valid when anything fails.
-    void* grown = Allocate(size, align);
-    if (!grown)
-        return nullptr;
-    size_t oldSize = GetPtrSize(ptr);
-    memcpy(grown, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return grown;
+    // A new, recorded block first: a moved system block could not be recorded without the
+    // risk of failing after the old one is gone.
+    return ReallocateByMoving(ptr, size, align);
 }
 
 template <typename LLAlloc>

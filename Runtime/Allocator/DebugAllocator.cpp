@@ -103,17 +103,7 @@ void* DebugAllocator::Allocate(size_t size, size_t align)
 
 void* DebugAllocator::Reallocate(void* ptr, size_t size, size_t align)
 {
-    if (ptr == nullptr)
-        return Allocate(size, align);
-    if (!Contains(ptr))
-        return nullptr;
-    void* moved = Allocate(size, align);
-    if (!moved)
-        return nullptr;
-    size_t oldSize = GetPtrSize(ptr);
-    memcpy(moved, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return moved;
+    return ReallocateByMoving(ptr, size, align);
 }
 
 bool DebugAllocator::TryDeallocate(void* ptr)

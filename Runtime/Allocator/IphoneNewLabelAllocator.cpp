@@ -62,25 +62,12 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t align)
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t align)
 {
-    if (ptr == nullptr)
-        return Allocate(size, align);
-    if (size == 0)
+    if (ptr != nullptr && size == 0)
     {
         Deallocate(ptr);
         return nullptr;
     }
-    if (!Contains(ptr))
-    {
-        ErrorString("Reallocate of a block that does not belong to this allocator.");
-        return nullptr;
-    }
-    void* grown = Allocate(size, align);
-    if (!grown)
-        return nullptr;
-    size_t oldSize = GetPtrSize(ptr);
-    memcpy(grown, ptr, oldSize < size ? oldSize : size);
-    Deallocate(ptr);
-    return grown;
+    return ReallocateByMoving(ptr, size, align);
 }
 
 bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
