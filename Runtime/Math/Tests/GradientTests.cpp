@@ -308,11 +308,17 @@ TEST(OptimizedGradient, TableOfDistinctTimes)
         if (mode == kGradientModeFixed)
         {
             // Just before the blue key's time the table already holds blue.
+            const float blueTime = 32768.0f * 1.5259022e-5f - shift;
+            int found = 0;
             for (int i = 0; i < opt.count; ++i)
             {
-                if (std::fabs(opt.times[i] - (0.5f - shift)) < 1e-7f)
-                    EXPECT_EQ(opt.colors[i].b, 255);
+                if (opt.times[i] == blueTime)
+                {
+                    EXPECT_EQ(opt.colors[i], ColorRGBA32(0, 0, 255, 0));
+                    ++found;
+                }
             }
+            EXPECT_EQ(found, 1);
         }
     }
 }
