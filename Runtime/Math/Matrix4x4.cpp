@@ -2,23 +2,9 @@
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Simd/Matrix4x4Simd.h"
 
 #include <cstring>
-
-namespace
-{
-// out = a · b with out distinct from a and b.
-void MultiplyMatrices4x4Scalar(const float* a, const float* b, float* out)
-{
-    for (int c = 0; c < 4; ++c)
-    {
-        for (int r = 0; r < 4; ++r)
-        {
-            out[r + 4 * c] = a[r] * b[4 * c] + a[r + 4] * b[4 * c + 1] + a[r + 8] * b[4 * c + 2] + a[r + 12] * b[4 * c + 3];
-        }
-    }
-}
-} // namespace
 
 Matrix4x4f::Matrix4x4f(const float data[16])
 {
@@ -220,9 +206,9 @@ Matrix4x4f& Matrix4x4f::Translate(const Vector3f& v)
 
 Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& b)
 {
-    float product[16];
-    MultiplyMatrices4x4Scalar(m_Data, b.m_Data, product);
-    std::memcpy(m_Data, product, sizeof(m_Data));
+    Matrix4x4f product;
+    MultiplyMatrices4x4(this, &b, &product);
+    *this = product;
     return *this;
 }
 
