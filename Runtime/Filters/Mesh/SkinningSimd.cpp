@@ -19,7 +19,7 @@ inline float4x4 BlendBones(const Matrix4x4f* bones, const uint8_t* influence)
     {
         int32_t index;
         std::memcpy(&index, influence, sizeof(index));
-        return LoadMatrix(bones[index]);
+        return LoadMatrix(bones[index].GetPtr());
     }
     else
     {

@@ -22,7 +22,7 @@ void Transform(const void* src, const void* srcEnd, const void* copySrc, const M
     const uint8_t* copy = static_cast<const uint8_t*>(copySrc);
     uint8_t* out = static_cast<uint8_t*>(dst);
     const size_t count = size_t(static_cast<const uint8_t*>(srcEnd) - in) / stride;
-    const float4x4 m = LoadMatrix(matrix);
+    const float4x4 m = LoadMatrix(matrix.GetPtr());
 
     struct State
     {
@@ -56,7 +56,7 @@ void TransformSprites(const void* src, const void* srcEnd, const Matrix4x4f& mat
     const uint8_t* in = static_cast<const uint8_t*>(src);
     uint8_t* out = static_cast<uint8_t*>(dst);
     const size_t count = size_t(static_cast<const uint8_t*>(srcEnd) - in) / kSrcStride;
-    const float4x4 m = LoadMatrix(matrix);
+    const float4x4 m = LoadMatrix(matrix.GetPtr());
 
     // Constant per call.
     Vertex synthesized;

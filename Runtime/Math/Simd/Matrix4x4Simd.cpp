@@ -4,20 +4,17 @@
 
 using namespace math;
 
-float4x4 math::LoadMatrix(const Matrix4x4f& m)
+namespace
 {
-    const float* p = m.GetPtr();
-    return {Load(p), Load(p + 4), Load(p + 8), Load(p + 12)};
-}
-
-void math::StoreMatrix(Matrix4x4f& m, const float4x4& v)
+inline float4x4 LoadMatrix(const Matrix4x4f& m)
 {
-    float* p = m.GetPtr();
-    Store(p, v.c0);
-    Store(p + 4, v.c1);
-    Store(p + 8, v.c2);
-    Store(p + 12, v.c3);
+    return math::LoadMatrix(m.GetPtr());
 }
+inline void StoreMatrix(Matrix4x4f& m, const float4x4& v)
+{
+    math::StoreMatrix(m.GetPtr(), v);
+}
+} // namespace
 
 void TransposeMatrix4x4(const Matrix4x4f* m, Matrix4x4f* out)
 {

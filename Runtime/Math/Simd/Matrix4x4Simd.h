@@ -16,8 +16,18 @@ struct float4x4
     float4 c0, c1, c2, c3;
 };
 
-float4x4 LoadMatrix(const Matrix4x4f& m);
-void StoreMatrix(Matrix4x4f& m, const float4x4& v);
+// Sixteen column-major floats (Matrix4x4f::GetPtr()).
+inline float4x4 LoadMatrix(const float* p)
+{
+    return {Load(p), Load(p + 4), Load(p + 8), Load(p + 12)};
+}
+inline void StoreMatrix(float* p, const float4x4& v)
+{
+    Store(p, v.c0);
+    Store(p + 4, v.c1);
+    Store(p + 8, v.c2);
+    Store(p + 12, v.c3);
+}
 
 // m·v with all four lanes of v.
 inline float4 Mul(const float4x4& m, float4 v)

@@ -100,11 +100,22 @@ inline float4 Float4Zero() { return {{0.0f, 0.0f, 0.0f, 0.0f}}; }
 inline int4 Int4(int32_t x, int32_t y, int32_t z, int32_t w) { return {{x, y, z, w}}; }
 inline int4 Int4(int32_t s) { return {{s, s, s, s}}; }
 
-inline float4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+// Byte copies: vertex streams may place floats at any byte offset.
+inline float4 Load(const float* p)
+{
+    float4 r;
+    std::memcpy(r.v, p, 16);
+    return r;
+}
 inline float4 LoadAligned(const float* p) { return Load(p); }
 inline void Store(float* p, float4 a) { std::memcpy(p, a.v, 16); }
 inline void StoreAligned(float* p, float4 a) { Store(p, a); }
-inline float4 Load3(const float* p) { return {{p[0], p[1], p[2], 0.0f}}; }
+inline float4 Load3(const float* p)
+{
+    float4 r = {{0.0f, 0.0f, 0.0f, 0.0f}};
+    std::memcpy(r.v, p, 12);
+    return r;
+}
 inline void Store3(float* p, float4 a) { std::memcpy(p, a.v, 12); }
 inline int4 LoadInt4(const void* p)
 {
