@@ -49,17 +49,8 @@ void* DavorDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
         return nullptr;
     void* user = SetUpBlock(systemBlock, size, align);
 
-    bool recorded;
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        int64_t delta = 0;
-        recorded = m_Tracker.Register(user, delta);
-        AdjustBookKeeping(delta);
-        if (recorded)
-            RegisterAllocation(size, kOverheadPerAllocation, size + kOverheadPerAllocation);
-    }
     // A block that cannot be recorded would later look foreign: never hand it out.
-    if (!recorded)
+    if (!m_Tracker.Register(user, size))
     {
         LLAlloc::Free(systemBlock);
         return nullptr;
@@ -76,23 +67,11 @@ void* DavorDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
 }
 
 template <typename LLAlloc>
-bool DavorDefaultAllocator<LLAlloc>::Unregister(void* ptr)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    int64_t delta = 0;
-    if (!m_Tracker.Unregister(ptr, delta))
-        return false;
-    AdjustBookKeeping(delta);
-    RegisterDeallocation(GetPtrSize(ptr), kOverheadPerAllocation, GetPtrSize(ptr) + kOverheadPerAllocation);
-    return true;
-}
-
-template <typename LLAlloc>
 bool DavorDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
-    if (!Unregister(ptr))
+    if (!m_Tracker.Unregister(ptr, [](const void* block) { return static_cast<size_t>(HeaderOf(block) >> 1); }))
         return false;
     LLAlloc::Free(GetSystemBlock(ptr));
     return true;
@@ -110,7 +89,6 @@ bool DavorDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    Mutex::AutoLock lock(m_Mutex);
     return m_Tracker.IsRegistered(ptr);
 }
 

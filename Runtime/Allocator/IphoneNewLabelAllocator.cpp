@@ -12,16 +12,10 @@ namespace
 {
 // The system heap's block sizes cannot tell ours from foreign pointers, so ownership is
 // recorded here. Built on first use and never destroyed: blocks are freed until exit.
-struct SystemBlockRecord
+ShardedPointerTracker& GetRecord()
 {
-    Mutex mutex;
-    PointerTracker tracker;
-};
-
-SystemBlockRecord& GetRecord()
-{
-    alignas(SystemBlockRecord) static unsigned char storage[sizeof(SystemBlockRecord)];
-    static SystemBlockRecord* record = new (storage) SystemBlockRecord();
+    alignas(ShardedPointerTracker) static unsigned char storage[sizeof(ShardedPointerTracker)];
+    static ShardedPointerTracker* record = new (storage) ShardedPointerTracker();
     return *record;
 }
 
@@ -45,14 +39,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t align)
     void* block = SystemAllocate(size, align);
     if (!block)
         return nullptr;
-    SystemBlockRecord& record = GetRecord();
-    bool recorded;
-    {
-        Mutex::AutoLock lock(record.mutex);
-        int64_t delta = 0;
-        recorded = record.tracker.Register(block, delta);
-    }
-    if (!recorded)
+    if (!GetRecord().Register(block, size))
     {
         free(block);
         return nullptr;
@@ -74,13 +61,8 @@ bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
 {
     if (ptr == nullptr)
         return true;
-    SystemBlockRecord& record = GetRecord();
-    {
-        Mutex::AutoLock lock(record.mutex);
-        int64_t delta = 0;
-        if (!record.tracker.Unregister(ptr, delta))
-            return false;
-    }
+    if (!GetRecord().Unregister(ptr, nullptr))
+        return false;
     free(ptr);
     return true;
 }
@@ -95,9 +77,7 @@ bool IphoneNewLabelAllocator::Contains(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    SystemBlockRecord& record = GetRecord();
-    Mutex::AutoLock lock(record.mutex);
-    return record.tracker.IsRegistered(ptr);
+    return GetRecord().IsRegistered(ptr);
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* ptr) const

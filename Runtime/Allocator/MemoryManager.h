@@ -83,7 +83,7 @@ private:
     mutable Mutex m_CustomMutex;
 
     // Storage of the allocators installed at start-up: they never live on the heap.
-    static constexpr size_t kArenaSize = 16 * 1024;
+    static constexpr size_t kArenaSize = 64 * 1024;
     alignas(64) unsigned char m_Arena[kArenaSize];
     size_t m_ArenaUsed = 0;
     size_t m_BootstrapArenaUsed = 0;

@@ -194,3 +194,65 @@ bool PointerTracker::IsRegistered(const void* ptr) const
     const Leaf* leaf = l3 ? l3->children[p.l3] : nullptr;
     return leaf && (leaf->bits[p.word] & (1u << p.bit));
 }
+
+bool ShardedPointerTracker::Register(const void* ptr, size_t size)
+{
+    Shard& shard = m_Shards[ShardOf(ptr)];
+    {
+        Mutex::AutoLock lock(shard.mutex);
+        if (!shard.tracker.Register(ptr, shard.nodeBytes))
+            return false;
+        ++shard.blocks;
+    }
+    uint64_t bytes = m_Bytes.fetch_add(size, std::memory_order_relaxed) + size;
+    uint64_t peak = m_PeakBytes.load(std::memory_order_relaxed);
+    while (bytes > peak && !m_PeakBytes.compare_exchange_weak(peak, bytes, std::memory_order_relaxed))
+    {
+    }
+    return true;
+}
+
+bool ShardedPointerTracker::Unregister(const void* ptr, SizeReader readSize)
+{
+    Shard& shard = m_Shards[ShardOf(ptr)];
+    size_t size;
+    {
+        Mutex::AutoLock lock(shard.mutex);
+        if (!shard.tracker.IsRegistered(ptr))
+            return false;
+        size = readSize ? readSize(ptr) : 0;
+        shard.tracker.Unregister(ptr, shard.nodeBytes);
+        --shard.blocks;
+    }
+    m_Bytes.fetch_sub(size, std::memory_order_relaxed);
+    return true;
+}
+
+bool ShardedPointerTracker::IsRegistered(const void* ptr) const
+{
+    const Shard& shard = m_Shards[ShardOf(ptr)];
+    Mutex::AutoLock lock(shard.mutex);
+    return shard.tracker.IsRegistered(ptr);
+}
+
+uint32_t ShardedPointerTracker::GetBlockCount() const
+{
+    uint32_t total = 0;
+    for (const Shard& shard : m_Shards)
+    {
+        Mutex::AutoLock lock(shard.mutex);
+        total += shard.blocks;
+    }
+    return total;
+}
+
+uint64_t ShardedPointerTracker::GetNodeBytes() const
+{
+    int64_t total = 0;
+    for (const Shard& shard : m_Shards)
+    {
+        Mutex::AutoLock lock(shard.mutex);
+        total += shard.nodeBytes;
+    }
+    return static_cast<uint64_t>(total);
+}

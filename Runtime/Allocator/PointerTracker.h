@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+
+#include "Runtime/Threads/Mutex.h"
 
 class PointerTracker
 {
@@ -55,4 +58,44 @@ private:
     Region* m_Regions = nullptr;
     uint32_t m_RegionCount = 0;
     uint32_t m_RegionCapacity = 0;
+};
+
+// A pointer tracker split by address into independently locked shards, so that threads
+// whose blocks lie in different parts of the address space do not wait for each other. Each
+// shard also counts its blocks and their bytes; the totals are summed when asked for.
+class ShardedPointerTracker
+{
+public:
+    static constexpr int kShardCount = 64;
+    using SizeReader = size_t (*)(const void* ptr);
+
+    // False when a node could not be made: the block is then not recorded.
+    bool Register(const void* ptr, size_t size);
+    // False when the block was not recorded; readSize is asked only for recorded blocks.
+    bool Unregister(const void* ptr, SizeReader readSize);
+    bool IsRegistered(const void* ptr) const;
+
+    uint32_t GetBlockCount() const;
+    uint64_t GetNodeBytes() const;
+    uint64_t GetBytes() const { return m_Bytes.load(std::memory_order_relaxed); }
+    uint64_t GetPeakBytes() const { return m_PeakBytes.load(std::memory_order_relaxed); }
+
+private:
+    struct alignas(64) Shard
+    {
+        mutable Mutex mutex;
+        PointerTracker tracker;
+        uint32_t blocks = 0;
+        int64_t nodeBytes = 0;
+    };
+    // 32 MB spans of one 4 GB region map to different shards.
+    static int ShardOf(const void* ptr)
+    {
+        uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+        return static_cast<int>(((address >> 25) ^ (address >> 32)) & (kShardCount - 1));
+    }
+
+    Shard m_Shards[kShardCount];
+    alignas(64) std::atomic<uint64_t> m_Bytes{0};
+    std::atomic<uint64_t> m_PeakBytes{0};
 };
