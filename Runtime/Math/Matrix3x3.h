@@ -12,6 +12,7 @@ public:
     float m_Data[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
     constexpr Matrix3x3f() = default;
+    // Elements in row order, as the matrix is written on paper (stored column-major).
     constexpr Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
         : m_Data{m00, m10, m20, m01, m11, m21, m02, m12, m22}
     {

@@ -51,7 +51,9 @@ TEST(Matrix4x4, InvertFullGivesTheInverseOfGeneralAndPermutationMatrices)
     Matrix4x4f withDiagonalZeros = FromRows({0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, -1, 0, 0, 5, 0});
     Matrix4x4f perspective;
     perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
-    const Matrix4x4f cases[] = {kGeneral, permutation, withDiagonalZeros, perspective, Matrix4x4f::identity};
+    // Without row exchanges the tiny leading pivot would wipe out the other rows in float.
+    const Matrix4x4f tinyPivot = FromRows({1e-7f, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    const Matrix4x4f cases[] = {kGeneral, permutation, withDiagonalZeros, perspective, tinyPivot, Matrix4x4f::identity};
     for (const Matrix4x4f& m : cases)
     {
         Matrix4x4f inverse;
