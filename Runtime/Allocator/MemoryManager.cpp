@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DavorDefaultAllocator.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CommandLine.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 namespace
 {
@@ -33,15 +33,6 @@ bool FindDebugAllocatorOption(const char*& value)
         return false;
     value = GetFirstValueForCommandLineOption("debugallocator");
     return true;
-}
-
-size_t GetPhysicalMemoryMB()
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<size_t>(pages) * static_cast<size_t>(pageSize) / (1024 * 1024);
 }
 
 void PrintToConsole(const char* text)

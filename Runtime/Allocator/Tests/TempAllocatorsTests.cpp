@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Allocator/Tests/AllocatorTestUtilities.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 
@@ -341,4 +343,38 @@ TEST(ThreadsafeLinearAllocator, OverflowGoesToTempOverflowThroughTheManager)
     allocator.Deallocate(big);
     EXPECT_EQ(allocator.GetOverflowCount(), 0);
     EXPECT_FALSE(allocator.Contains(big));
+}
+
+TEST(TLSAllocator, OnlyOneInstanceIsAllowed)
+{
+    std::string out = CapturedOutput([] { TLSAllocator<StackAllocator> second("second"); });
+    EXPECT_TRUE(Mentions(out, "Only one instance of the TLS allocator is allowed because of TLS implementation"));
+    // Destroying an instance clears every thread's slot: start the manager again.
+    MemoryManagerInstance().ThreadCleanup();
+    MemoryManagerInstance().InitializeMainThread();
+    EXPECT_TRUE(MemoryManagerInstance().GetAllocator(kMemTempAlloc)->IsAssigned());
+}
+
+TEST(TLSAllocator, StatisticsSumEveryThreadsStack)
+{
+    BaseAllocator* perThread = MemoryManagerInstance().GetAllocator(kMemTempAlloc);
+    const size_t reservedBefore = perThread->GetReservedMemorySize();
+    const size_t usedBefore = perThread->GetAllocatedMemorySize();
+    std::atomic<int> stage{0};
+    std::thread worker([&] {
+        MemoryManagerInstance().ThreadInitialize(32 * 1024);
+        void* ptr = DAVOR_MALLOC(kMemTempAlloc, 1000);
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        DAVOR_FREE(kMemTempAlloc, ptr);
+        MemoryManagerInstance().ThreadCleanup();
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(perThread->GetReservedMemorySize(), reservedBefore + 32 * 1024);
+    EXPECT_EQ(perThread->GetAllocatedMemorySize(), usedBefore + 1000);
+    stage = 2;
+    worker.join();
+    EXPECT_EQ(perThread->GetReservedMemorySize(), reservedBefore);
 }
