@@ -318,3 +318,51 @@ TEST(AnimationCurveEditing, ConvertWeightedToSampledSamplesOnlyWeightedSegments)
     EXPECT_NEAR(sampled.Evaluate(2.5f), source.Evaluate(2.5f), 1e-5f);
 }
 } // namespace
+
+namespace
+{
+// Each component of a vector curve follows its own keys: here components 0 and 2 are the
+// scalar test curves and component 1 is stepped.
+TEST(AnimationCurveEditing, VectorCurvesEditPerComponent)
+{
+    std::vector<KeyframeTpl<Vector3f>> keys;
+    for (size_t i = 0; i < kWeightedKeys.size(); ++i)
+    {
+        const Keyframe& w = kWeightedKeys[i];
+        const Keyframe& p = kKeys[i];
+        KeyframeTpl<Vector3f> k(w.time, Vector3f(w.value, static_cast<float>(i), p.value));
+        k.inSlope = Vector3f(w.inSlope, 0.0f, p.inSlope);
+        k.outSlope = Vector3f(w.outSlope, kInf, p.outSlope);
+        k.inWeight = Vector3f(w.inWeight, 0.5f, kDefaultWeight);
+        k.outWeight = Vector3f(w.outWeight, 0.5f, kDefaultWeight);
+        k.weightedMode = w.weightedMode;
+        keys.push_back(k);
+    }
+    AnimationCurveVec3 curve;
+    curve.SetKeys(keys.data(), static_cast<int>(keys.size()));
+    const AnimationCurve weighted = MakeCurve(kWeightedKeys);
+    const AnimationCurve plain = MakeCurve(kKeys);
+
+    AnimationCurveVec3 part;
+    ASSERT_TRUE(curve.ExtractRange(part, 0.4f, 2.7f));
+    for (int i = 0; i <= 50; ++i)
+    {
+        const float t = 2.3f * static_cast<float>(i) / 50.0f;
+        const Vector3f v = part.Evaluate(t);
+        EXPECT_NEAR(v.x, weighted.EvaluateWithoutCache(0.4f + t), 5e-4f) << t;
+        EXPECT_EQ(v.y, curve.EvaluateWithoutCache(0.4f + t).y) << t;
+        EXPECT_NEAR(v.z, plain.EvaluateWithoutCache(0.4f + t), 5e-4f) << t;
+    }
+
+    AnimationCurveVec3 sampled;
+    ASSERT_TRUE(ConvertWeightedToSampled(curve, sampled, 20.0f));
+    EXPECT_FALSE(sampled.HasWeightedKeys());
+    for (int i = 0; i < sampled.GetKeyCount(); ++i)
+    {
+        const KeyframeTpl<Vector3f>& k = sampled.GetKey(i);
+        const Vector3f expected = curve.EvaluateWithoutCache(k.time);
+        EXPECT_NEAR(k.value.x, expected.x, 1e-6f);
+        EXPECT_NEAR(k.value.z, expected.z, 1e-6f);
+    }
+}
+} // namespace
