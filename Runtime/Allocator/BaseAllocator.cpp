@@ -52,22 +52,6 @@ void BaseAllocator::RegisterDeallocation(size_t size, size_t bookKeeping, size_t
     m_StatsLock.WriteUnlock();
 }
 
-void BaseAllocator::AdjustBookKeeping(int64_t delta)
-{
-    if (delta == 0)
-        return;
-    m_StatsLock.WriteLock();
-    m_BookKeepingBytes += static_cast<uint64_t>(delta);
-    m_StatsLock.WriteUnlock();
-}
-
-void BaseAllocator::AdjustReserved(int64_t delta)
-{
-    m_StatsLock.WriteLock();
-    m_ReservedBytes += static_cast<uint64_t>(delta);
-    m_StatsLock.WriteUnlock();
-}
-
 namespace
 {
 template <typename T>

@@ -52,8 +52,6 @@ protected:
     void* ReallocateByMoving(void* ptr, size_t size, size_t align);
     void RegisterAllocation(size_t size, size_t bookKeeping, size_t reserved);
     void RegisterDeallocation(size_t size, size_t bookKeeping, size_t reserved);
-    void AdjustBookKeeping(int64_t delta);
-    void AdjustReserved(int64_t delta);
 
 private:
     const char* m_Name;

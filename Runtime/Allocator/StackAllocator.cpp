@@ -25,7 +25,7 @@ StackAllocator::StackAllocator(size_t size, MemLabelId fallbackLabel, const char
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(size));
     if (!m_Block)
         m_BlockSize = 0;
-    AdjustReserved(static_cast<int64_t>(m_BlockSize));
+    m_Reserved.store(m_BlockSize, std::memory_order_relaxed);
 }
 
 StackAllocator::~StackAllocator()
@@ -59,7 +59,7 @@ void* StackAllocator::Allocate(size_t size, size_t align)
             PreviousOf(ptr) = m_LastBlock;
             SizeWordOf(ptr) = static_cast<uint32_t>(size << 1);
             m_LastBlock = ptr;
-            RegisterAllocation(size, kHeaderSize, 0);
+            CountBlock(size, true);
             return ptr;
         }
     }
@@ -85,8 +85,8 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t align)
     if ((oldSize >= size || block == m_LastBlock) && aligned && oldSize + freeSpace > size && size < kMaxBlockSize)
     {
         SizeWordOf(block) = static_cast<uint32_t>(size << 1);
-        RegisterDeallocation(oldSize, kHeaderSize, 0);
-        RegisterAllocation(size, kHeaderSize, 0);
+        CountBlock(oldSize, false);
+        CountBlock(size, true);
         return ptr;
     }
     void* moved = Allocate(size, align);
@@ -100,7 +100,27 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t align)
 void StackAllocator::MarkFreed(char* ptr)
 {
     SizeWordOf(ptr) |= 1;
-    RegisterDeallocation(SizeOf(ptr), kHeaderSize, 0);
+    CountBlock(SizeOf(ptr), false);
+}
+
+void StackAllocator::CountBlock(size_t size, bool add)
+{
+    const auto relaxed = std::memory_order_relaxed;
+    if (add)
+    {
+        uint64_t allocated = m_Allocated.load(relaxed) + size;
+        m_Allocated.store(allocated, relaxed);
+        if (allocated > m_Peak.load(relaxed))
+            m_Peak.store(allocated, relaxed);
+        m_BookKeeping.store(m_BookKeeping.load(relaxed) + kHeaderSize, relaxed);
+        m_Count.store(m_Count.load(relaxed) + 1, relaxed);
+    }
+    else
+    {
+        m_Allocated.store(m_Allocated.load(relaxed) - size, relaxed);
+        m_BookKeeping.store(m_BookKeeping.load(relaxed) - kHeaderSize, relaxed);
+        m_Count.store(m_Count.load(relaxed) - 1, relaxed);
+    }
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -146,7 +166,7 @@ void StackAllocator::FrameMaintenance(bool)
     char* block = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, m_ConfiguredSize));
     if (!block)
         return;
-    AdjustReserved(static_cast<int64_t>(m_ConfiguredSize) - static_cast<int64_t>(m_BlockSize));
+    m_Reserved.store(m_ConfiguredSize, std::memory_order_relaxed);
     m_Block = block;
     m_BlockSize = m_ConfiguredSize;
 }

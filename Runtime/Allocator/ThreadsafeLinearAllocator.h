@@ -64,8 +64,9 @@ private:
     std::atomic<int> m_CurrentBlock{-1};
     Mutex m_Mutex;
     std::atomic<uint32_t> m_FrameIndex{0};
-    std::atomic<int32_t> m_FrameCounts[4] = {};
-    std::atomic<int> m_OverflowCount{0};
+    // Written by every allocation: kept off the line of the read-mostly fields above.
+    alignas(64) std::atomic<int32_t> m_FrameCounts[4] = {};
+    alignas(64) std::atomic<int> m_OverflowCount{0};
     // Live overflow blocks, by their user address: a block inside another allocator's block
     // cannot be recognised by that allocator, and a stale pointer must not be freed twice.
     mutable Mutex m_OverflowMutex;
