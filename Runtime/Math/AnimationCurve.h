@@ -109,7 +109,6 @@ public:
     void RemoveKeys(int first, int last);
     // Replaces the keys, dropping invalid ones, and sorts them by time.
     void SetKeys(const Keyframe* keys, int count);
-    void Assign(const Keyframe* begin, const Keyframe* end) { SetKeys(begin, static_cast<int>(end - begin)); }
     // Removes keys with a non-finite time or value, keeping the order of the rest.
     void InvalidateNaNKeys();
 

@@ -412,3 +412,27 @@ TEST(AnimationCurve, EqualityComparesKeysModesAndRotationOrder)
     EXPECT_FALSE(a == MakeCurve(keys));
 }
 } // namespace
+
+namespace
+{
+// SetKeys keeps keys that share a time; such a curve still evaluates to finite values.
+TEST(AnimationCurve, KeysSharingATimeEvaluateFinitely)
+{
+    const std::vector<std::vector<Keyframe>> curves = {
+        {Key(1.0f, 2.0f, 1.0f, 1.0f), Key(1.0f, 3.0f, -1.0f, 0.5f)},
+        {Key(0.0f, 0.0f), Key(1.0f, 2.0f), Key(1.0f, 3.0f), Key(2.0f, 1.0f)},
+    };
+    for (const auto& keys : curves)
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            AnimationCurve curve = MakeCurve(keys, mode, mode);
+            ASSERT_EQ(curve.GetKeyCount(), static_cast<int>(keys.size()));
+            for (float t : {-2.5f, 0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 3.25f})
+            {
+                EXPECT_TRUE(std::isfinite(curve.Evaluate(t))) << mode << " " << t;
+                EXPECT_TRUE(std::isfinite(curve.EvaluateClamp(t))) << mode << " " << t;
+                EXPECT_TRUE(std::isfinite(curve.EvaluateWithoutCache(t))) << mode << " " << t;
+            }
+        }
+}
+} // namespace
