@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
@@ -434,5 +435,42 @@ TEST(AnimationCurve, KeysSharingATimeEvaluateFinitely)
                 EXPECT_TRUE(std::isfinite(curve.EvaluateWithoutCache(t))) << mode << " " << t;
             }
         }
+}
+} // namespace
+
+namespace
+{
+// Records the names and order of the fields a Transfer visits.
+struct FieldNameRecorder
+{
+    std::vector<std::string> names;
+    template <class T>
+    void Transfer(T&, const char* name)
+    {
+        names.push_back(name);
+    }
+};
+
+TEST(AnimationCurve, StoredFieldsAndDefaultKey)
+{
+    const Keyframe key;
+    EXPECT_EQ(key.time, 0.0f);
+    EXPECT_EQ(key.value, 0.0f);
+    EXPECT_EQ(key.inSlope, 0.0f);
+    EXPECT_EQ(key.outSlope, 0.0f);
+    EXPECT_EQ(key.weightedMode, 0);
+    EXPECT_EQ(key.inWeight, 0.33333334f);
+    EXPECT_EQ(key.outWeight, 0.33333334f);
+
+    FieldNameRecorder keyFields;
+    Keyframe(key).Transfer(keyFields);
+    EXPECT_EQ(keyFields.names, (std::vector<std::string>{"time", "value", "inSlope", "outSlope", "weightedMode", "inWeight", "outWeight"}));
+
+    AnimationCurve curve = MakeCurve({Key(0.0f, 0.0f), Key(1.0f, 1.0f)});
+    EXPECT_EQ(curve.GetPreInfinityInternal(), kInternalWrapModeClamp);
+    EXPECT_EQ(curve.GetRotationOrder(), OrderZXY);
+    FieldNameRecorder curveFields;
+    curve.Transfer(curveFields);
+    EXPECT_EQ(curveFields.names, (std::vector<std::string>{"m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder"}));
 }
 } // namespace
