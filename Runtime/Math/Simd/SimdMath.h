@@ -65,12 +65,13 @@ inline void StoreAligned(float* p, float4 a) { _mm_store_ps(p, a.v); }
 // Exactly twelve bytes read or written; the w lane of a load is 0.
 inline float4 Load3(const float* p)
 {
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    // 8-byte moves through the unaligned integer forms: vertex floats are only 4-byte aligned.
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     return {_mm_movelh_ps(xy, _mm_load_ss(p + 2))};
 }
 inline void Store3(float* p, float4 a)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(a.v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.v));
     _mm_store_ss(p + 2, _mm_movehl_ps(a.v, a.v));
 }
 inline int4 LoadInt4(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
