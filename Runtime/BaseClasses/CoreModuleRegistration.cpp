@@ -1,0 +1,19 @@
+#include "Runtime/BaseClasses/CoreModuleRegistration.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+
+bool RegisterCoreModuleClasses()
+{
+    constexpr const char* kModule = "Core";
+    bool ok = TypeRegistry::RegisterMessageParameterTypes();
+    // Object itself is registered with the object registry.
+    ok &= RegisterObjectClass<LevelGameManager>(kModule);
+    ok &= RegisterObjectClass<GlobalGameManager>(kModule);
+    ok &= RegisterObjectClass<GameManager>(kModule);
+    ok &= RegisterObjectClass<EditorExtension>(kModule);
+    ok &= RegisterObjectClass<NamedObject>(kModule);
+    return ok;
+}
