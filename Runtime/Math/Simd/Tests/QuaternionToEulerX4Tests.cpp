@@ -74,11 +74,15 @@ TEST(QuaternionToEulerX4, RoundTripsEveryOrderAwayFromGimbalLock)
         {
             std::array<double, 3> e = {outer(random), outer(random), outer(random)};
             e[kMiddleAxis[order]] = middle(random);
-            const std::array<double, 3> result =
-                Angles(QuaternionToEulerX4(ToFloat(FromEuler(e[0], e[1], e[2], order)), order));
+            const Quaternionf q = ToFloat(FromEuler(e[0], e[1], e[2], order));
+            const std::array<double, 3> result = Angles(QuaternionToEulerX4(q, order));
             for (int axis = 0; axis < 3; ++axis)
+            {
                 ASSERT_NEAR(AngleDifference(result[axis], e[axis]), 0.0, 1e-5)
                     << "order " << order << " axis " << axis << " angles " << e[0] << " " << e[1] << " " << e[2];
+            }
+            // −q is the same rotation.
+            ASSERT_EQ(Angles(QuaternionToEulerX4(Quaternionf(-q.x, -q.y, -q.z, -q.w), order)), result);
         }
     }
 }
