@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Allocator/AllocatorSanitizer.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -48,6 +49,8 @@ void* DavorDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t align)
     if (!systemBlock)
         return nullptr;
     void* user = SetUpBlock(systemBlock, size, align);
+    // The slack after the block: the system allocator would not see an overrun into it.
+    PoisonAllocatorMemory(static_cast<char*>(user) + size, static_cast<char*>(systemBlock) + total - (static_cast<char*>(user) + size));
 
     // A block that cannot be recorded would later look foreign: never hand it out.
     if (!m_Tracker.Register(user, size))

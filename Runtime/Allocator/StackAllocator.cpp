@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Allocator/AllocatorSanitizer.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -25,11 +26,13 @@ StackAllocator::StackAllocator(size_t size, MemLabelId fallbackLabel, const char
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(size));
     if (!m_Block)
         m_BlockSize = 0;
+    PoisonAllocatorMemory(m_Block, m_BlockSize);
     m_Reserved.store(m_BlockSize, std::memory_order_relaxed);
 }
 
 StackAllocator::~StackAllocator()
 {
+    UnpoisonAllocatorMemory(m_Block, m_BlockSize);
     LowLevelAllocator::Free(m_Block);
 }
 
@@ -56,6 +59,7 @@ void* StackAllocator::Allocate(size_t size, size_t align)
         if (start < end && end - start >= needed && needed >= size)
         {
             char* ptr = reinterpret_cast<char*>(start + header);
+            UnpoisonAllocatorMemory(ptr - kHeaderSize, kHeaderSize + size);
             PreviousOf(ptr) = m_LastBlock;
             SizeWordOf(ptr) = static_cast<uint32_t>(size << 1);
             m_LastBlock = ptr;
@@ -85,6 +89,10 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t align)
     if ((oldSize >= size || block == m_LastBlock) && aligned && oldSize + freeSpace > size && size < kMaxBlockSize)
     {
         SizeWordOf(block) = static_cast<uint32_t>(size << 1);
+        if (size > oldSize)
+            UnpoisonAllocatorMemory(block + oldSize, size - oldSize);
+        else
+            PoisonAllocatorMemory(block + size, oldSize - size);
         CountBlock(oldSize, false);
         CountBlock(size, true);
         return ptr;
@@ -100,6 +108,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t align)
 void StackAllocator::MarkFreed(char* ptr)
 {
     SizeWordOf(ptr) |= 1;
+    PoisonAllocatorMemory(ptr, SizeOf(ptr));
     CountBlock(SizeOf(ptr), false);
 }
 
@@ -163,12 +172,14 @@ void StackAllocator::FrameMaintenance(bool)
 {
     if (!IsEmpty() || m_BlockSize == m_ConfiguredSize)
         return;
+    UnpoisonAllocatorMemory(m_Block, m_BlockSize);
     char* block = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, m_ConfiguredSize));
     if (!block)
         return;
     m_Reserved.store(m_ConfiguredSize, std::memory_order_relaxed);
     m_Block = block;
     m_BlockSize = m_ConfiguredSize;
+    PoisonAllocatorMemory(m_Block, m_BlockSize);
 }
 
 void StackAllocator::FreeAllAllocations()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Allocator/AllocatorSanitizer.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -42,7 +43,10 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
     Mutex::AutoLock lock(m_Mutex);
     for (int i = 0; i < m_BlockCount.load(); ++i)
+    {
+        UnpoisonAllocatorMemory(m_Blocks[i].memory, m_BlockSize);
         free(m_Blocks[i].memory);
+    }
     free(m_Blocks);
 }
 
@@ -74,6 +78,7 @@ bool ThreadsafeLinearAllocator::AddBlock()
     char* memory = static_cast<char*>(malloc(m_BlockSize));
     if (!memory)
         return false;
+    PoisonAllocatorMemory(memory, m_BlockSize);
     Block& block = m_Blocks[count];
     block.memory = memory;
     block.used.store(0);
@@ -87,6 +92,7 @@ void* ThreadsafeLinearAllocator::PlaceBlock(char* reservedStart, size_t size, si
     uintptr_t start = reinterpret_cast<uintptr_t>(reservedStart) + 16;
     uintptr_t aligned = (start + align - 1) & ~(uintptr_t(align) - 1);
     char* ptr = reinterpret_cast<char*>(aligned);
+    UnpoisonAllocatorMemory(ptr - 16, 16 + size);
     uint64_t distance = static_cast<uint64_t>(ptr - reservedStart);
     uint32_t frame = m_FrameIndex.load(std::memory_order_relaxed) & 3;
     SizeOf(ptr) = size;
@@ -181,6 +187,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
         return;
     }
     WordOf(ptr) = (word & ~(uint64_t(0xFFFFFFF) << 32)) | (kFreedMagic << 32);
+    if (!(word & kOverflowBit))
+        PoisonAllocatorMemory(ptr, SizeOf(ptr));
     m_FrameCounts[(word >> 60) & 3].fetch_sub(1);
 
     if (word & kOverflowBit)

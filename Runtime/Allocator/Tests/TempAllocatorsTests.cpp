@@ -378,3 +378,24 @@ TEST(TLSAllocator, StatisticsSumEveryThreadsStack)
     worker.join();
     EXPECT_EQ(perThread->GetReservedMemorySize(), reservedBefore);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace
+{
+void WritePastTheEnd(MemLabelId label, size_t size)
+{
+    auto* ptr = static_cast<volatile char*>(DAVOR_MALLOC(label, size));
+    ptr[size] = 1;
+    exit(0);
+}
+}
+
+// The address sanitizer sees inside the engine's own blocks.
+TEST(AllocatorSanitizerDeathTest, OverrunsInsideEngineBlocksAreCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(WritePastTheEnd(kMemTempAlloc, 40), "");
+    EXPECT_DEATH(WritePastTheEnd(kMemTempJobAlloc, 40), "");
+    EXPECT_DEATH(WritePastTheEnd(kMemDefault, 40), "");
+}
+#endif
