@@ -3,6 +3,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/RuntimeStatic.h"
 
@@ -21,9 +22,44 @@ VididCompilerService::VididCompilerService()
     // Internal calls reach the service through OnInternalCallRegistered, which the script
     // runtime's registration calls for every internal call.
     RegisterFunction("vidid_abort", reinterpret_cast<void*>(&VididAbort));
+    GlobalCallbacks::Get().beforeDomainUnload.Register(&VididCompilerService::OnBeforeDomainUnload);
 }
 
-VididCompilerService::~VididCompilerService() = default;
+VididCompilerService::~VididCompilerService()
+{
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&VididCompilerService::OnBeforeDomainUnload);
+}
+
+void VididCompilerService::AddDomainName(const char* name)
+{
+    if (name == nullptr)
+        return;
+    ReadWriteSpinLock::AutoWriteLock lock(m_DomainNamesLock);
+    m_DomainNames.insert(core::string(name, kMemHashMap));
+}
+
+bool VididCompilerService::HasDomainName(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    ReadWriteSpinLock::AutoReadLock lock(m_DomainNamesLock);
+    return m_DomainNames.count(core::string(name, kMemHashMap)) != 0;
+}
+
+size_t VididCompilerService::GetDomainNameCount()
+{
+    ReadWriteSpinLock::AutoReadLock lock(m_DomainNamesLock);
+    return m_DomainNames.size();
+}
+
+void VididCompilerService::OnBeforeDomainUnload()
+{
+    VididCompilerService* service = GetVididCompilerService();
+    if (service == nullptr)
+        return;
+    ReadWriteSpinLock::AutoWriteLock lock(service->m_DomainNamesLock);
+    NameSet().swap(service->m_DomainNames);
+}
 
 void VididCompilerService::RegisterFunction(const char* name, void* function)
 {

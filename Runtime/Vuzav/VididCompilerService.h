@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 
 class VididCompilerService
 {
@@ -37,8 +39,19 @@ public:
     // The observer of internal-call registration: registers on the service object, when it exists.
     static void OnInternalCallRegistered(const char* name, void* function);
 
+    // Names recorded for the current script domain; emptied, storage freed, before the domain
+    // unloads. Any thread may add; the set is guarded by its own lock.
+    typedef std::unordered_set<core::string, NameHash, std::equal_to<core::string>, stl_allocator<core::string, kMemHashMapId>> NameSet;
+    void AddDomainName(const char* name);
+    bool HasDomainName(const char* name);
+    size_t GetDomainNameCount();
+
 private:
+    static void OnBeforeDomainUnload();
+
     FunctionMap m_Functions;
+    NameSet m_DomainNames;
+    ReadWriteSpinLock m_DomainNamesLock;
 };
 
 // Null before the engine start has created it and after its clean-up.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Vuzav/VididCompilerService.h"
 
@@ -53,4 +54,20 @@ TEST(VididCompilerService, NameHashIsTheSeededXXHashOfTheBytes)
     VididCompilerService::NameHash hash;
     EXPECT_EQ(hash(core::string("vidid_abort", kMemHashMap)), hash(core::string("vidid_abort", kMemString)));
     EXPECT_NE(hash(core::string("a", kMemHashMap)), hash(core::string("b", kMemHashMap)));
+}
+
+TEST_F(VididCompilerServiceTest, DomainNamesAreDroppedBeforeTheDomainUnloads)
+{
+    VididCompilerService* service = GetVididCompilerService();
+    service->AddDomainName("Game.Batting::Swing");
+    service->AddDomainName("Game.Batting::Swing");
+    service->AddDomainName("Game.Pitching::Throw");
+    EXPECT_EQ(service->GetDomainNameCount(), 2u);
+    EXPECT_TRUE(service->HasDomainName("Game.Pitching::Throw"));
+
+    GlobalCallbacks::Get().beforeDomainUnload.Invoke();
+    EXPECT_EQ(service->GetDomainNameCount(), 0u);
+    EXPECT_FALSE(service->HasDomainName("Game.Pitching::Throw"));
+    // The function map is not touched.
+    EXPECT_NE(service->FindFunction("vidid_abort"), nullptr);
 }
