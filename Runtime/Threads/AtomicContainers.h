@@ -8,6 +8,10 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Threads/AtomicOps.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+#endif
+
 // The link word every container uses: a node's first word is its next pointer. A node may be
 // read by a thread that lost a race for it, so the link is always accessed atomically.
 struct AtomicNode
@@ -94,7 +98,16 @@ public:
 
     void Clear() { Store(nullptr, 0); }
     AtomicNode* Head() const { return static_cast<AtomicNode*>(__atomic_load_n(&m_Top.lo, __ATOMIC_ACQUIRE)); }
-    uint64_t Tag() const { return __atomic_load_n(&m_Top.hi, __ATOMIC_ACQUIRE); }
+    uint64_t Tag() const
+    {
+        uint64_t tag = __atomic_load_n(&m_Top.hi, __ATOMIC_ACQUIRE);
+#if defined(__SANITIZE_THREAD__)
+        // The pair changes by 16-byte operations at its start; the sanitizer keys ordering by
+        // address and would not pair this 8-byte read of the upper half with them.
+        __tsan_acquire(const_cast<atomic_word2*>(&m_Top));
+#endif
+        return tag;
+    }
     // Both words at once.
     AtomicNode* Load(uint64_t& tag) const;
     void Store(AtomicNode* head, uint64_t tag);

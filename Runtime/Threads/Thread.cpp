@@ -252,6 +252,8 @@ void* Thread::RunThreadWrapper(void* argument)
 
     void* result = thread->m_EntryPoint(thread->m_UserData);
 
+    // The kernel may hand this id to a new thread once this one ends.
+    __atomic_store_n(&thread->m_KernelId, 0, __ATOMIC_SEQ_CST);
     __atomic_store_n(&thread->m_Running, false, __ATOMIC_RELAXED);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
     MemoryManagerInstance().ThreadCleanup();
