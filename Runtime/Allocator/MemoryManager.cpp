@@ -438,7 +438,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t align, MemLabelId label
 
     size_t used = static_cast<size_t>(length);
     static const char kOverview[] = "Memory overview\n\n";
-    if (heapBuffer && capacity - used > sizeof(kOverview))
+    if (heapBuffer && capacity - used > sizeof(kOverview) - 1)
     {
         memcpy(buffer + used, kOverview, sizeof(kOverview));
         used += sizeof(kOverview) - 1;
