@@ -58,6 +58,7 @@ void SeedRandomFromProcessState(Rand& r)
     timeval now;
     gettimeofday(&now, nullptr);
     record[0] = uint64_t(now.tv_sec) * 10000000ull + uint64_t(now.tv_usec) * 10ull + kTicksAt1970;
+    // The monotonic clock in nanoseconds stands in for the platform's tick counter.
     timespec steady;
     clock_gettime(CLOCK_MONOTONIC, &steady);
     record[1] = uint64_t(steady.tv_sec) * 1000000000ull + uint64_t(steady.tv_nsec);
