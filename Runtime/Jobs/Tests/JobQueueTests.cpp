@@ -1,3 +1,6 @@
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -89,6 +92,13 @@ std::map<std::string, int> PlatformThreadNiceValues()
     }
     closedir(dir);
     return values;
+}
+
+void RecordTempAllocatorSize(void* user)
+{
+    auto* perThread = dynamic_cast<TLSAllocator<StackAllocator>*>(MemoryManagerInstance().GetAllocator(kMemTempAlloc));
+    StackAllocator* own = perThread ? perThread->GetCurrentAllocator() : nullptr;
+    *static_cast<size_t*>(user) = own ? own->GetBlockSize() : 0;
 }
 
 std::set<std::string> PlatformThreadNames()
@@ -658,4 +668,22 @@ TEST(VididAbortTests, LogsTheExceptionWithoutStackTrace)
     EXPECT_EQ(entries[0].line, -1);
     EXPECT_EQ(entries[0].file, "");
     EXPECT_EQ(entries[0].instanceID, 0);
+}
+
+TEST(JobSystemTests, WorkersHaveTheirQueuesTemporaryAllocatorSizes)
+{
+    JobSystemInitialize();
+    size_t mainWorker = 0, backgroundWorker = 0;
+    JobFence fence;
+    // Queued for a worker (kick mode 0), so it cannot run on this thread unless waited for.
+    fence = GetJobQueue()->ScheduleJob(RecordTempAllocatorSize, &mainWorker, JobFence(), 0);
+    while (!IsFenceDone(fence))
+        CurrentThread::Yield();
+    JobFence background = GetBackgroundJobQueue()->ScheduleJob(RecordTempAllocatorSize, &backgroundWorker);
+    while (!GetBackgroundJobQueue()->IsFenceDone(background))
+        CurrentThread::Yield();
+    EXPECT_EQ(mainWorker, 262144u);
+    EXPECT_EQ(backgroundWorker, 32768u);
+    JobSystemStopWorkers();
+    JobSystemCleanup();
 }

@@ -1,5 +1,9 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+
 #include "Runtime/Threads/Tests/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -224,4 +228,31 @@ TEST(ThreadTests, PlatformSeesTheShortNameAndTheEngineTheFullOne)
     thread.WaitForExit();
     EXPECT_STREQ(platformName, "BJob.Worker 15");
     EXPECT_STREQ(thread.GetName(), "Background Job.Worker 15");
+}
+
+TEST(ThreadTests, EachThreadGetsATemporaryAllocatorOfTheRequestedSize)
+{
+    struct Case
+    {
+        size_t requested; // 0: leave the default
+        size_t expected;
+    };
+    const Case cases[] = {{0, 65536}, {32768, 32768}, {262144, 262144}};
+    for (const Case& c : cases)
+    {
+        Thread thread;
+        if (c.requested != 0)
+            thread.SetTempAllocatorSize(c.requested);
+        size_t blockSize = 0;
+        thread.Run(
+            [](void* user) -> void* {
+                auto* perThread = dynamic_cast<TLSAllocator<StackAllocator>*>(MemoryManagerInstance().GetAllocator(kMemTempAlloc));
+                StackAllocator* own = perThread ? perThread->GetCurrentAllocator() : nullptr;
+                *static_cast<size_t*>(user) = own ? own->GetBlockSize() : 0;
+                return nullptr;
+            },
+            &blockSize);
+        thread.WaitForExit();
+        EXPECT_EQ(blockSize, c.expected) << c.requested;
+    }
 }
