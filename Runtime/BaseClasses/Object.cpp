@@ -5,11 +5,13 @@
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/RuntimeStatic.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/HashTable.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 struct ObjectEventEntry
 {
@@ -54,15 +56,23 @@ ObjectSet* TypeSetOf(RuntimeTypeIndex index)
     return index < kMaxRuntimeTypeCount ? &s_Registry->typeSets[index] : nullptr;
 }
 
+// Event entries come from a fixed-size pool; used on the main thread only.
+struct ObjectEventPool
+{
+    MemoryPool pool;
+    explicit ObjectEventPool(MemLabelId label) : pool(label, sizeof(ObjectEventEntry), 4096) {}
+};
+RuntimeStatic<ObjectEventPool> s_EventPool(kMemManager, alignof(ObjectEventPool), "BaseClasses", "EventManager");
+
 ObjectEventEntry* AllocateEventEntry()
 {
-    return static_cast<ObjectEventEntry*>(DAVOR_MALLOC(kMemManager, sizeof(ObjectEventEntry)));
+    return static_cast<ObjectEventEntry*>(s_EventPool->pool.Allocate());
 }
 
 void ReleaseEventEntry(ObjectEventEntry* entry)
 {
     if (AtomicDecrement(&entry->referenceCount) == 0)
-        DAVOR_FREE(kMemManager, entry);
+        s_EventPool->pool.Deallocate(entry);
 }
 } // namespace
 

@@ -58,7 +58,9 @@ TEST(HashTable, InsertFindEraseAgreeWithAReferenceMapUnderRandomOperations)
                 auto expected = reference.find(key);
                 ASSERT_EQ(found == table.end(), expected == reference.end()) << key;
                 if (expected != reference.end())
+                {
                     EXPECT_EQ(found->second, expected->second);
+                }
             }
         }
         ASSERT_EQ(table.size(), reference.size());
@@ -123,10 +125,8 @@ TEST(HashTable, ProbeChainsSurviveErasedEntriesInTheMiddle)
     for (int i = 0; i < 10; ++i)
     {
         auto found = table.find(i);
-        if (i == 3 || i == 5)
-            EXPECT_TRUE(found == table.end());
-        else
-            ASSERT_FALSE(found == table.end()) << i;
+        const bool erased = i == 3 || i == 5;
+        EXPECT_EQ(found == table.end(), erased) << i;
     }
     EXPECT_TRUE(table.insert(3, 33).second);
     EXPECT_EQ(table.find(3)->second, 33);
