@@ -54,14 +54,6 @@ protected:
     std::vector<HierarchyPtr> m_Hierarchies;
 };
 
-std::vector<uint32_t> Indices(const dynamic_array<TransformAccess>& accesses)
-{
-    std::vector<uint32_t> out;
-    for (const TransformAccess& a : accesses)
-        out.push_back(a.index);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 }
 
 TEST_F(TransformChangeDispatchTests, RegistrationTakesTheLowestFreeSlotAndRefusesThe65th)
