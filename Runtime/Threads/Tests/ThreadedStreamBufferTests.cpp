@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Utilities/Tests/ErrorRecorder.h"
 
 namespace
 {
@@ -129,18 +130,18 @@ TEST(ThreadedStreamBuffer, ReadOnlyBlockAndReadingPastItsEnd)
     EXPECT_EQ(stream.ReadValueType<uint32_t>(), 8u);
     EXPECT_EQ(stream.ReadValueType<uint32_t>(), 9u);
     // No writer will ever add more: an error and no data, never a wait or a read outside the block.
-    testing::internal::CaptureStdout();
+    ErrorRecorder recorder;
     EXPECT_EQ(stream.GetReadDataPointer(4, 4), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("read past the end"), std::string::npos);
+    EXPECT_TRUE(recorder.Contains("read past the end"));
 }
 
 TEST(ThreadedStreamBuffer, ItemLargerThanTheRingIsRefused)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 64, kMemThread);
-    testing::internal::CaptureStdout();
+    ErrorRecorder recorder;
     EXPECT_EQ(stream.GetWriteDataPointer(65, 4), nullptr);
     EXPECT_EQ(stream.GetReadDataPointer(65, 4), nullptr);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recorder.errors.size(), 2u);
     // The stream stays usable.
     stream.WriteValueType<uint32_t>(42);
     stream.WriteSubmitData();

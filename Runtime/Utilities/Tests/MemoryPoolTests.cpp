@@ -3,30 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/BitArray.h"
 #include "Runtime/Utilities/IndexAllocator.h"
 #include "Runtime/Utilities/MemoryPool.h"
+#include "Runtime/Utilities/Tests/ErrorRecorder.h"
 #include "Runtime/Utilities/VersionedIndexList.h"
 
-namespace
-{
-// Collects the error texts logged while it lives.
-class ErrorRecorder
-{
-public:
-    ErrorRecorder() { RegisterLogCallback(&ErrorRecorder::Record, this); }
-    ~ErrorRecorder() { UnregisterLogCallback(&ErrorRecorder::Record, this); }
-    std::vector<std::string> errors;
-
-private:
-    static void Record(void* self, const LogEntry& entry, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            static_cast<ErrorRecorder*>(self)->errors.push_back(entry.message);
-    }
-};
-} // namespace
 
 TEST(MemoryPool, SizesAreRaisedToTheMinimumAndThePage)
 {
