@@ -1,0 +1,102 @@
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/EndOfFrameCallbacks.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
+
+bool IsNotBatchModeFrame = true;
+bool IsBatchMode = false;
+bool gPresentPending = true;
+bool gPresentRequested = true;
+PlayerLoopHooks gPlayerLoopHooks = {};
+
+namespace
+{
+// The option is read once the start-up options are known, when the engine statics are created.
+StaticInitRegistration s_BatchModeOption([](void*) { IsBatchMode = BootConfig::HasKey("batchmode"); }, nullptr);
+
+void CallHook(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+// Steps that exist so that the loop has the same shape as on other platforms; they have no
+// work here.
+void DoNothing()
+{
+}
+
+void ExecuteMainThreadJobs()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+}
+
+void PlayerCleanupCachedData()
+{
+    CallHook(gPlayerLoopHooks.cleanupCachedData);
+}
+
+void PlayerSendFrameStarted()
+{
+    CallHook(gPlayerLoopHooks.frameStarted1);
+    CallHook(gPlayerLoopHooks.frameStarted2);
+    CallHook(gPlayerLoopHooks.input);
+    CallHook(gPlayerLoopHooks.beforeRender);
+}
+
+void PlayerUpdateCanvases()
+{
+    CallHook(gPlayerLoopHooks.beforeCanvases);
+    CallHook(gPlayerLoopHooks.afterCanvases);
+}
+
+void PlayerEmitCanvasGeometry()
+{
+    CallHook(gPlayerLoopHooks.beforeCanvasGeometry);
+    CallHook(gPlayerLoopHooks.afterCanvasGeometry);
+}
+
+void PlayerSendFrameComplete()
+{
+    if (!IsNotBatchModeFrame)
+        return;
+    CallHook(gPlayerLoopHooks.frameComplete);
+}
+
+void PlayerSendFramePostPresent()
+{
+    if (!IsNotBatchModeFrame)
+        return;
+    CallHook(gPlayerLoopHooks.postPresent);
+}
+
+void MemoryFrameMaintenance()
+{
+    MemoryManagerInstance().FrameMaintenance(false);
+}
+} // namespace
+
+void RegisterCorePlayerLoopCallbacks()
+{
+    PlayerLoopCallbacks& c = gPlayerLoopCallbacks;
+
+    c.EarlyUpdate.GpuTimestamp = &DoNothing;
+    c.EarlyUpdate.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
+    c.EarlyUpdate.ClearLines = &DoNothing;
+    c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
+
+    c.FixedUpdate.ClearLines = &DoNothing;
+
+    c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
+    c.PostLateUpdate.PlayerUpdateCanvases = &PlayerUpdateCanvases;
+    c.PostLateUpdate.PlayerEmitCanvasGeometry = &PlayerEmitCanvasGeometry;
+    c.PostLateUpdate.PlayerSendFrameComplete = &PlayerSendFrameComplete;
+    c.PostLateUpdate.PlayerSendFramePostPresent = &PlayerSendFramePostPresent;
+    c.PostLateUpdate.TriggerEndOfFrameCallbacks = &TriggerEndOfFrameCallbacks;
+    c.PostLateUpdate.MemoryFrameMaintenance = &MemoryFrameMaintenance;
+}

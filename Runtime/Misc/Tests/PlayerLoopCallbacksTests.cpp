@@ -1,0 +1,142 @@
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/EndOfFrameCallback.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/EndOfFrameCallbacks.h"
+#include "Runtime/Misc/PlayerLoop.h"
+
+namespace
+{
+std::vector<std::string> s_Calls;
+
+template <char... Name>
+void Hook()
+{
+    s_Calls.push_back(std::string{Name...});
+}
+
+class PlayerLoopCallbacksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Calls.clear();
+        gPlayerLoopCallbacks = {};
+        gPlayerLoopHooks = {};
+        IsNotBatchModeFrame = true;
+        IsBatchMode = false;
+        RegisterCorePlayerLoopCallbacks();
+    }
+    void TearDown() override
+    {
+        CleanupPlayerLoop();
+        gPlayerLoopCallbacks = {};
+        gPlayerLoopHooks = {};
+    }
+};
+
+TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
+{
+    const char* kFilledHere[] = {
+        "EarlyUpdate/GpuTimestamp",
+        "EarlyUpdate/ExecuteMainThreadJobs",
+        "EarlyUpdate/ClearLines",
+        "EarlyUpdate/PlayerCleanupCachedData",
+        "FixedUpdate/ClearLines",
+        "PostLateUpdate/PlayerSendFrameStarted",
+        "PostLateUpdate/PlayerUpdateCanvases",
+        "PostLateUpdate/PlayerEmitCanvasGeometry",
+        "PostLateUpdate/PlayerSendFrameComplete",
+        "PostLateUpdate/PlayerSendFramePostPresent",
+        "PostLateUpdate/TriggerEndOfFrameCallbacks",
+        "PostLateUpdate/MemoryFrameMaintenance",
+    };
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+    {
+        const PlayerLoopSystemInfo* info = GetPlayerLoopSystemInfo(i);
+        bool expected = false;
+        for (const char* name : kFilledHere)
+            expected = expected || std::string(name) == info->name;
+        EXPECT_EQ(*info->variable != nullptr, expected) << info->name;
+        if (*info->variable != nullptr)
+        {
+            EXPECT_EQ(info->filledBy, PlayerLoopFiller::Core) << info->name;
+        }
+    }
+}
+
+TEST_F(PlayerLoopCallbacksTest, HooksRunInTheirStepsInOrder)
+{
+    gPlayerLoopHooks.frameStarted1 = &Hook<'f', '1'>;
+    gPlayerLoopHooks.input = &Hook<'i'>;
+    gPlayerLoopHooks.beforeRender = &Hook<'r'>;
+    gPlayerLoopHooks.beforeCanvases = &Hook<'b', 'c'>;
+    gPlayerLoopHooks.afterCanvases = &Hook<'a', 'c'>;
+    gPlayerLoopHooks.beforeCanvasGeometry = &Hook<'b', 'g'>;
+    gPlayerLoopHooks.afterCanvasGeometry = &Hook<'a', 'g'>;
+    gPlayerLoopHooks.frameComplete = &Hook<'f', 'c'>;
+    gPlayerLoopHooks.postPresent = &Hook<'p', 'p'>;
+    gPlayerLoopHooks.cleanupCachedData = &Hook<'c', 'd'>;
+    PlayerLoop();
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"cd", "f1", "i", "r", "bc", "ac", "bg", "ag", "fc", "pp"}));
+}
+
+TEST_F(PlayerLoopCallbacksTest, BatchModeFrameSkipsTheFrameCompleteAndPostPresentHooks)
+{
+    gPlayerLoopHooks.frameStarted1 = &Hook<'f', '1'>;
+    gPlayerLoopHooks.frameComplete = &Hook<'f', 'c'>;
+    gPlayerLoopHooks.postPresent = &Hook<'p', 'p'>;
+    IsNotBatchModeFrame = false;
+    PlayerLoop();
+    EXPECT_EQ(s_Calls, std::vector<std::string>{"f1"});
+}
+
+class CountingCallback final : public EndOfFrameCallback
+{
+public:
+    explicit CountingCallback(int& count) : m_Count(count) {}
+    void Invoke() override
+    {
+        ++m_Count;
+        delete this;
+    }
+
+private:
+    int& m_Count;
+};
+
+TEST_F(PlayerLoopCallbacksTest, EachFrameRunsItsEndOfFrameCallbacks)
+{
+    int thisFrame = 0;
+    int nextFrame = 0;
+    RegisterEndOfFrameCallback(new CountingCallback(thisFrame), false);
+    RegisterEndOfFrameCallback(new CountingCallback(nextFrame), true);
+    PlayerLoop();
+    EXPECT_EQ(thisFrame, 1);
+    EXPECT_EQ(nextFrame, 0);
+    PlayerLoop();
+    EXPECT_EQ(nextFrame, 1);
+}
+
+void CountJob(void* userData)
+{
+    ++*static_cast<int*>(userData);
+}
+
+TEST_F(PlayerLoopCallbacksTest, MainThreadJobsRunInTheFrame)
+{
+    PlayerLoop(); // no background queue: nothing to run
+    CreateBackgroundJobQueue();
+    int ran = 0;
+    GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountJob, &ran);
+    GetBackgroundJobQueue()->ScheduleMainThreadJob(&CountJob, &ran);
+    PlayerLoop();
+    EXPECT_EQ(ran, 2);
+    DestroyBackgroundJobQueue();
+}
+} // namespace

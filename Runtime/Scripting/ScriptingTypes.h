@@ -1,0 +1,27 @@
+// Handles of script-runtime entities as engine code stores them: classes, methods, objects and
+// GC handles. Engine records keep these opaque; only the scripting bridge looks inside them.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptingClass;
+struct ScriptingMethod;
+struct ScriptingObject;
+
+using ScriptingClassPtr = ScriptingClass*;
+using ScriptingMethodPtr = ScriptingMethod*;
+using ScriptingObjectPtr = ScriptingObject*;
+
+// A reference to a script object: kind 2 holds the object directly; any other kind goes
+// through the runtime's handle table (handle -1: no object).
+struct ScriptingGCHandle
+{
+    static constexpr int32_t kNoHandle = -1;
+    static constexpr int32_t kKindDirect = 2;
+
+    int32_t m_Handle = kNoHandle;
+    int32_t m_Kind = 0;
+    ScriptingObjectPtr m_Object = nullptr;
+
+    bool HasTarget() const { return m_Kind == kKindDirect ? m_Object != nullptr : m_Handle != kNoHandle; }
+};
