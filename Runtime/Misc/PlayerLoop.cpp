@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
@@ -110,8 +111,7 @@ void PlayerLoop()
     }
     RunningScope running;
 
-    // The player is always in play mode.
-    IsPlayingThisFrame = true;
+    IsPlayingThisFrame = IsWorldPlaying();
 
     // Loops are swapped only here, between runs, so a loop is never replaced while it runs.
     if (s_State.pendingRoot != nullptr)
