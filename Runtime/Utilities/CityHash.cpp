@@ -1,6 +1,8 @@
 #include "Runtime/Utilities/CityHash.h"
 
 #include <cstring>
+
+#include "Runtime/Utilities/HashByteLoads.h"
 #include <utility>
 
 namespace
@@ -8,20 +10,6 @@ namespace
 constexpr uint64_t k0 = 0xc3a5c85c97cb3127ULL;
 constexpr uint64_t k1 = 0xb492b66fbe98f273ULL;
 constexpr uint64_t k2 = 0x9ae16a3b2f90404fULL;
-
-inline uint64_t Fetch64(const uint8_t* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
-inline uint32_t Fetch32(const uint8_t* p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
 
 inline uint64_t Rotate(uint64_t val, int shift)
 {
@@ -53,8 +41,8 @@ uint64_t HashLen0to16(const uint8_t* s, size_t len)
     if (len >= 8)
     {
         const uint64_t mul = k2 + len * 2;
-        const uint64_t a = Fetch64(s) + k2;
-        const uint64_t b = Fetch64(s + len - 8);
+        const uint64_t a = hashdetail::Load64(s) + k2;
+        const uint64_t b = hashdetail::Load64(s + len - 8);
         const uint64_t c = Rotate(b, 37) * mul + a;
         const uint64_t d = (Rotate(a, 25) + b) * mul;
         return HashLen16(c, d, mul);
@@ -62,8 +50,8 @@ uint64_t HashLen0to16(const uint8_t* s, size_t len)
     if (len >= 4)
     {
         const uint64_t mul = k2 + len * 2;
-        const uint64_t a = Fetch32(s);
-        return HashLen16(len + (a << 3), Fetch32(s + len - 4), mul);
+        const uint64_t a = hashdetail::Load32(s);
+        return HashLen16(len + (a << 3), hashdetail::Load32(s + len - 4), mul);
     }
     if (len > 0)
     {
@@ -80,10 +68,10 @@ uint64_t HashLen0to16(const uint8_t* s, size_t len)
 uint64_t HashLen17to32(const uint8_t* s, size_t len)
 {
     const uint64_t mul = k2 + len * 2;
-    const uint64_t a = Fetch64(s) * k1;
-    const uint64_t b = Fetch64(s + 8);
-    const uint64_t c = Fetch64(s + len - 8) * mul;
-    const uint64_t d = Fetch64(s + len - 16) * k2;
+    const uint64_t a = hashdetail::Load64(s) * k1;
+    const uint64_t b = hashdetail::Load64(s + 8);
+    const uint64_t c = hashdetail::Load64(s + len - 8) * mul;
+    const uint64_t d = hashdetail::Load64(s + len - 16) * k2;
     return HashLen16(Rotate(a + b, 43) + Rotate(c, 30) + d, a + Rotate(b + k2, 18) + c, mul);
 }
 
@@ -100,20 +88,20 @@ std::pair<uint64_t, uint64_t> WeakHashLen32WithSeeds(uint64_t w, uint64_t x, uin
 
 std::pair<uint64_t, uint64_t> WeakHashLen32WithSeeds(const uint8_t* s, uint64_t a, uint64_t b)
 {
-    return WeakHashLen32WithSeeds(Fetch64(s), Fetch64(s + 8), Fetch64(s + 16), Fetch64(s + 24), a, b);
+    return WeakHashLen32WithSeeds(hashdetail::Load64(s), hashdetail::Load64(s + 8), hashdetail::Load64(s + 16), hashdetail::Load64(s + 24), a, b);
 }
 
 uint64_t HashLen33to64(const uint8_t* s, size_t len)
 {
     const uint64_t mul = k2 + len * 2;
-    uint64_t a = Fetch64(s) * k2;
-    uint64_t b = Fetch64(s + 8);
-    const uint64_t c = Fetch64(s + len - 24);
-    const uint64_t d = Fetch64(s + len - 32);
-    const uint64_t e = Fetch64(s + 16) * k2;
-    const uint64_t f = Fetch64(s + 24) * 9;
-    const uint64_t g = Fetch64(s + len - 8);
-    const uint64_t h = Fetch64(s + len - 16) * mul;
+    uint64_t a = hashdetail::Load64(s) * k2;
+    uint64_t b = hashdetail::Load64(s + 8);
+    const uint64_t c = hashdetail::Load64(s + len - 24);
+    const uint64_t d = hashdetail::Load64(s + len - 32);
+    const uint64_t e = hashdetail::Load64(s + 16) * k2;
+    const uint64_t f = hashdetail::Load64(s + 24) * 9;
+    const uint64_t g = hashdetail::Load64(s + len - 8);
+    const uint64_t h = hashdetail::Load64(s + len - 16) * mul;
     const uint64_t u = Rotate(a + g, 43) + (Rotate(b, 30) + c) * 9;
     const uint64_t v = ((a + g) ^ d) + f + 1;
     const uint64_t w = __builtin_bswap64((u + v) * mul) + h;
@@ -135,23 +123,23 @@ uint64_t CityHash64(const void* data, size_t len)
         return HashLen33to64(s, len);
 
     // 64 bytes at a time, seeded from the last 64 bytes.
-    uint64_t x = Fetch64(s + len - 40);
-    uint64_t y = Fetch64(s + len - 16) + Fetch64(s + len - 56);
-    uint64_t z = HashLen16(Fetch64(s + len - 48) + len, Fetch64(s + len - 24));
+    uint64_t x = hashdetail::Load64(s + len - 40);
+    uint64_t y = hashdetail::Load64(s + len - 16) + hashdetail::Load64(s + len - 56);
+    uint64_t z = HashLen16(hashdetail::Load64(s + len - 48) + len, hashdetail::Load64(s + len - 24));
     std::pair<uint64_t, uint64_t> v = WeakHashLen32WithSeeds(s + len - 64, len, z);
     std::pair<uint64_t, uint64_t> w = WeakHashLen32WithSeeds(s + len - 32, y + k1, x);
-    x = x * k1 + Fetch64(s);
+    x = x * k1 + hashdetail::Load64(s);
 
     len = (len - 1) & ~static_cast<size_t>(63);
     do
     {
-        x = Rotate(x + y + v.first + Fetch64(s + 8), 37) * k1;
-        y = Rotate(y + v.second + Fetch64(s + 48), 42) * k1;
+        x = Rotate(x + y + v.first + hashdetail::Load64(s + 8), 37) * k1;
+        y = Rotate(y + v.second + hashdetail::Load64(s + 48), 42) * k1;
         x ^= w.second;
-        y += v.first + Fetch64(s + 40);
+        y += v.first + hashdetail::Load64(s + 40);
         z = Rotate(z + w.first, 33) * k1;
         v = WeakHashLen32WithSeeds(s, v.second * k1, x + w.first);
-        w = WeakHashLen32WithSeeds(s + 32, z + w.second, y + Fetch64(s + 16));
+        w = WeakHashLen32WithSeeds(s + 32, z + w.second, y + hashdetail::Load64(s + 16));
         std::swap(z, x);
         s += 64;
         len -= 64;

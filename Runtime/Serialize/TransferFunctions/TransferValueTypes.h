@@ -46,12 +46,12 @@ struct SerializeTraits<Vector3f> : SerializeTraitsBase<Vector3f>
     }
 };
 
-template <>
-struct SerializeTraits<Vector4f> : SerializeTraitsBase<Vector4f>
+// Vector4f and Quaternionf share one form: x, y, z, w as floats on a flow-style node.
+template <class T>
+struct SerializeTraitsXYZW : SerializeTraitsBase<T>
 {
-    static const char* GetTypeString() { return "Vector4f"; }
     template <class TransferFunction>
-    static void Transfer(Vector4f& data, TransferFunction& transfer)
+    static void Transfer(T& data, TransferFunction& transfer)
     {
         transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
         transfer.Transfer(data.x, "x");
@@ -62,18 +62,15 @@ struct SerializeTraits<Vector4f> : SerializeTraitsBase<Vector4f>
 };
 
 template <>
-struct SerializeTraits<Quaternionf> : SerializeTraitsBase<Quaternionf>
+struct SerializeTraits<Vector4f> : SerializeTraitsXYZW<Vector4f>
+{
+    static const char* GetTypeString() { return "Vector4f"; }
+};
+
+template <>
+struct SerializeTraits<Quaternionf> : SerializeTraitsXYZW<Quaternionf>
 {
     static const char* GetTypeString() { return "Quaternionf"; }
-    template <class TransferFunction>
-    static void Transfer(Quaternionf& data, TransferFunction& transfer)
-    {
-        transfer.AddMetaFlag(kTransferUsingFlowMappingStyle);
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
-    }
 };
 
 // Four floats stored under the colour type name shared with ColorRGBA32.
