@@ -114,8 +114,6 @@ void ThreadedStreamBuffer::Create(Mode mode, size_type size)
     m_Writer.position = m_Writer.limit = m_Writer.lapBase = 0;
     m_Reader.writerWaiting = 0;
     m_Writer.readerWaiting = 0;
-    m_Reader.lastSeenWrite = 0;
-    m_Writer.lastSeenRead = 0;
 
     if (size > 0)
     {

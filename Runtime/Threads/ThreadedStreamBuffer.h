@@ -56,8 +56,8 @@ public:
 
     // (Re)starts the buffer in a mode; a size above 0 (re)allocates the buffer.
     void Create(Mode mode, size_type size);
-    virtual void ResetState();
     virtual void WakeReader() { SignalReader(); }
+    virtual void ResetState();
 
     // Growable recording reuse: the writer starts again at 0.
     void Rewind();
@@ -199,7 +199,6 @@ private:
         size_type bufferSize;
         size_type lapBase;
         int32_t writerWaiting; // set by the writer, cleared by whoever wakes it
-        size_type lastSeenWrite;
     } m_Reader;
 
     struct alignas(64) WriterState
@@ -210,7 +209,6 @@ private:
         size_type bufferSize;
         size_type lapBase;
         int32_t readerWaiting; // set by the reader, cleared by whoever wakes it
-        size_type lastSeenRead;
     } m_Writer;
 
     alignas(64) BlockingNotice m_ReaderBlockingNotice;
