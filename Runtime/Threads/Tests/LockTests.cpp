@@ -1,4 +1,5 @@
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Threads/Semaphore.h"
 
@@ -197,4 +198,90 @@ TEST(CappedSemaphoreTests, CountIsCappedAndSleepersAreWoken)
         t.join();
     EXPECT_EQ(passed.load(), 3);
     EXPECT_EQ(semaphore.GetCount(), 3);
+}
+
+TEST(ReadWriteLockTests, ReadersShareAndTheLockWordCountsThem)
+{
+    ReadWriteLock lock;
+    lock.ReadLock();
+    lock.ReadLock();
+    EXPECT_EQ(ReadWriteLock::ActiveReaders(lock.GetState()), 2u);
+    lock.ReadUnlock();
+    lock.ReadUnlock();
+    EXPECT_EQ(lock.GetState(), 0u);
+    lock.WriteLock();
+    EXPECT_EQ(ReadWriteLock::Writers(lock.GetState()), 1u);
+    lock.WriteUnlock();
+    EXPECT_EQ(lock.GetState(), 0u);
+}
+
+TEST(ReadWriteLockTests, ReaderArrivingWhileAWriterHoldsWaitsAndIsWokenByIt)
+{
+    ReadWriteLock lock;
+    lock.WriteLock();
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        ReadWriteLock::AutoReadLock scoped(lock);
+        read = true;
+    });
+    while (ReadWriteLock::WaitingReaders(lock.GetState()) != 1)
+        std::this_thread::yield();
+    EXPECT_FALSE(read.load());
+    lock.WriteUnlock();
+    reader.join();
+    EXPECT_TRUE(read.load());
+    EXPECT_EQ(lock.GetState(), 0u);
+}
+
+TEST(ReadWriteLockTests, WriterWaitsForTheReadersPresentAndNewReadersQueueBehindIt)
+{
+    ReadWriteLock lock;
+    lock.ReadLock();
+    std::atomic<int> stage{0};
+    std::thread writer([&] {
+        ReadWriteLock::AutoWriteLock scoped(lock);
+        stage = 1;
+    });
+    while (ReadWriteLock::Writers(lock.GetState()) != 1)
+        std::this_thread::yield();
+    std::thread lateReader([&] {
+        ReadWriteLock::AutoReadLock scoped(lock);
+        // Only after the writer was through.
+        EXPECT_EQ(stage.load(), 1);
+    });
+    while (ReadWriteLock::WaitingReaders(lock.GetState()) != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(stage.load(), 0);
+    lock.ReadUnlock();
+    writer.join();
+    lateReader.join();
+    EXPECT_EQ(lock.GetState(), 0u);
+}
+
+TEST(ReadWriteLockTests, WritersExcludeEveryoneUnderContention)
+{
+    ReadWriteLock lock;
+    int64_t a = 0, b = 0;
+    std::atomic<int> tornReads{0};
+    RunOnThreads(8, [&](int index) {
+        for (int i = 0; i < 3000; ++i)
+        {
+            if (index % 3 == 0)
+            {
+                ReadWriteLock::AutoWriteLock scoped(lock);
+                ++a;
+                ++b;
+            }
+            else
+            {
+                ReadWriteLock::AutoReadLock scoped(lock);
+                if (a != b)
+                    ++tornReads;
+            }
+        }
+    });
+    EXPECT_EQ(a, 3 * 3000);
+    EXPECT_EQ(b, 3 * 3000);
+    EXPECT_EQ(tornReads.load(), 0);
+    EXPECT_EQ(lock.GetState(), 0u);
 }
