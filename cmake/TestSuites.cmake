@@ -1,6 +1,9 @@
 # Which subsystem suite each test file belongs to: first matching rule wins.
 # Paths are relative to the source root.
 
+# The start-up method table shares its name prefix with the runtime start-up tests below.
+davor_test_rule(objectmodel "^Runtime/Misc/Tests/RuntimeInitializeOnLoad")
+
 # Subsystem 1: engine runtime foundation.
 davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|RuntimeInitialize|StaticInitRegistry|RuntimeStatic|ApplicationInfo)")
 davor_test_rule(foundation "^Runtime/(Allocator|Core|Utilities|Logging|Threads|Jobs|Math|File|VirtualFileSystem|Vuzav|Filters/Mesh)/")

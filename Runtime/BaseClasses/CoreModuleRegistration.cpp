@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
 bool RegisterCoreModuleClasses()
 {
@@ -15,5 +16,6 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<GameManager>(kModule);
     ok &= RegisterObjectClass<EditorExtension>(kModule);
     ok &= RegisterObjectClass<NamedObject>(kModule);
+    ok &= RegisterObjectClass<RuntimeInitializeOnLoadManager>(kModule);
     return ok;
 }

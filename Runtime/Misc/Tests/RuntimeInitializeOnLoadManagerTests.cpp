@@ -1,0 +1,201 @@
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
+
+namespace
+{
+// A script runtime that knows a few classes and methods and records the calls.
+std::vector<std::string> s_Classes;                           // "assembly|namespace|class"
+std::vector<std::pair<size_t, std::string>> s_Methods;        // (class, method)
+std::vector<std::string> s_Calls;                             // "class.method"
+RuntimeInitializeOnLoadManager* s_Manager = nullptr;
+
+ScriptingClassPtr FindClass(const char* assembly, const char* ns, const char* name)
+{
+    const std::string key = std::string(assembly) + "|" + ns + "|" + name;
+    for (size_t i = 0; i < s_Classes.size(); ++i)
+        if (s_Classes[i] == key)
+            return reinterpret_cast<ScriptingClassPtr>(i + 1);
+    return nullptr;
+}
+
+ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int argumentCount)
+{
+    EXPECT_EQ(argumentCount, -1);
+    const size_t classIndex = reinterpret_cast<uintptr_t>(klass) - 1;
+    for (size_t i = 0; i < s_Methods.size(); ++i)
+        if (s_Methods[i].first == classIndex && s_Methods[i].second == name)
+            return reinterpret_cast<ScriptingMethodPtr>(i + 1);
+    return nullptr;
+}
+
+void Invoke(ScriptingMethodPtr method)
+{
+    const auto& entry = s_Methods[reinterpret_cast<uintptr_t>(method) - 1];
+    const std::string& klass = s_Classes[entry.first];
+    s_Calls.push_back(klass.substr(klass.rfind('|') + 1) + "." + entry.second);
+    // A method that rewrites the table must not change the run in progress.
+    if (entry.second == "Rewrite")
+    {
+        s_Manager->m_BeforeMethodExecutionOrders.clear();
+        s_Manager->m_ClassMethodInfos.clear();
+    }
+}
+
+const ScriptingStaticCallRuntime kRuntime = {&FindClass, &FindMethod, &Invoke};
+
+class RuntimeInitializeOnLoadManagerTest : public ObjectModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelFixture::SetUp();
+        s_Classes = {"DavorEngine.dll|DavorEngine|EngineHooks", "Game.dll|Baseball|Boot", "Game.dll||Outer/Inner"};
+        s_Methods = {{0, "First"}, {0, "Second"}, {1, "Setup"}, {1, "Late"}, {2, "Nested"}, {1, "Rewrite"}};
+        s_Calls.clear();
+        SetScriptingStaticCallRuntime(&kRuntime);
+
+        Object* object = Object::CreateByType(RuntimeInitializeOnLoadManager::GetTypeStatic(),
+                                              RuntimeInitializeOnLoadManager::GetTypeStatic());
+        ASSERT_NE(object, nullptr);
+        m = static_cast<RuntimeInitializeOnLoadManager*>(object);
+        s_Manager = m;
+        m->m_AssemblyNames = {core::string("DavorEngine.dll"), core::string("Game.dll")};
+        m->m_NamespaceNames = {core::string("DavorEngine"), core::string("Baseball"), core::string("")};
+        AddClass(0, 0, "EngineHooks", true);
+        AddClass(1, 1, "Boot", false);
+        AddClass(1, 2, "Outer/Inner", false);
+        AddClass(1, 1, "Stripped", false);
+    }
+    void TearDown() override
+    {
+        SetScriptingStaticCallRuntime(nullptr);
+        DeleteObjectImmediately(m);
+        ObjectModelFixture::TearDown();
+    }
+
+    void AddClass(int32_t assembly, int32_t ns, const char* name, bool engine)
+    {
+        RuntimeInitializeOnLoadManager::ClassInfo info;
+        info.m_AssemblyNameIndex = assembly;
+        info.m_NamespaceIndex = ns;
+        info.m_ClassName = name;
+        info.m_IsDavorClass = engine;
+        m->m_ClassInfos.push_back(info);
+    }
+    int32_t AddMethod(int32_t klass, const char* name)
+    {
+        RuntimeInitializeOnLoadManager::ClassMethodInfo info;
+        info.m_ClassIndex = klass;
+        info.m_MethodName = name;
+        m->m_ClassMethodInfos.push_back(info);
+        return static_cast<int32_t>(m->m_ClassMethodInfos.size() - 1);
+    }
+
+    RuntimeInitializeOnLoadManager* m = nullptr;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, EngineMethodsRunBeforeGameMethodsOfTheSameMoment)
+{
+    const int32_t first = AddMethod(0, "First");
+    const int32_t second = AddMethod(0, "Second");
+    const int32_t setup = AddMethod(1, "Setup");
+    const int32_t late = AddMethod(1, "Late");
+    const int32_t nested = AddMethod(2, "Nested");
+    m->m_BeforeMethodExecutionOrders = {nested, setup};
+    m->m_BeforeDavorMethodExecutionOrders = {second, first};
+    m->m_AfterMethodExecutionOrders = {late};
+    m->m_AfterDavorMethodExecutionOrders = {first};
+
+    ExecuteInitializeOnLoad(m, true);
+    EXPECT_EQ(s_Calls, (Calls{"EngineHooks.Second", "EngineHooks.First", "Outer/Inner.Nested", "Boot.Setup"}));
+    s_Calls.clear();
+    ExecuteInitializeOnLoad(m, false);
+    EXPECT_EQ(s_Calls, (Calls{"EngineHooks.First", "Boot.Late"}));
+    ExecuteInitializeOnLoad(nullptr, true); // no manager: nothing
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, MissingClassesAndMethodsAreSkippedQuietly)
+{
+    const int32_t stripped = AddMethod(3, "Setup");
+    const int32_t missingMethod = AddMethod(1, "NotThere");
+    const int32_t setup = AddMethod(1, "Setup");
+    m->m_BeforeMethodExecutionOrders = {stripped, missingMethod, setup};
+    LogRecorder log;
+    ExecuteInitializeOnLoad(m, true);
+    EXPECT_EQ(s_Calls, Calls{"Boot.Setup"});
+    EXPECT_TRUE(log.messages.empty());
+
+    // Without a script runtime there are no classes at all.
+    SetScriptingStaticCallRuntime(nullptr);
+    s_Calls.clear();
+    ExecuteInitializeOnLoad(m, true);
+    EXPECT_TRUE(s_Calls.empty());
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, IndicesOutsideTheirTablesAreReportedAndSkipped)
+{
+    const int32_t setup = AddMethod(1, "Setup");
+    const int32_t badClass = AddMethod(99, "Setup");
+    const int32_t negativeClass = AddMethod(-1, "Setup");
+    AddClass(7, 0, "BadAssembly", false);
+    const int32_t badAssembly = AddMethod(4, "Setup");
+    AddClass(0, -3, "BadNamespace", false);
+    const int32_t badNamespace = AddMethod(5, "Setup");
+
+    const struct
+    {
+        const char* what;
+        int32_t entry;
+        const char* message;
+    } kCases[] = {
+        {"order past the methods", 1000, "names method 1000, outside the 5 stored methods"},
+        {"negative order", -1, "names method -1, outside the 5 stored methods"},
+        {"class past the classes", badClass, "names class 99, outside the 6 stored classes"},
+        {"negative class", negativeClass, "names class -1, outside the 6 stored classes"},
+        {"assembly past the assemblies", badAssembly, "names assembly 7 and namespace 0"},
+        {"negative namespace", badNamespace, "names assembly 0 and namespace -3"},
+    };
+    for (const auto& c : kCases)
+    {
+        m->m_AfterMethodExecutionOrders = {c.entry, setup};
+        s_Calls.clear();
+        LogRecorder log;
+        ExecuteInitializeOnLoad(m, false);
+        EXPECT_EQ(s_Calls, Calls{"Boot.Setup"}) << c.what;
+        ASSERT_EQ(log.messages.size(), 1u) << c.what;
+        EXPECT_NE(log.messages[0].find(c.message), std::string::npos) << c.what << ": " << log.messages[0];
+    }
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, ARunKeepsTheOrderItStartedWith)
+{
+    const int32_t rewrite = AddMethod(1, "Rewrite");
+    const int32_t setup = AddMethod(1, "Setup");
+    m->m_BeforeMethodExecutionOrders = {rewrite, setup};
+    LogRecorder log;
+    ExecuteInitializeOnLoad(m, true);
+    // The second entry's method was removed by the first call: reported, not read past the end.
+    EXPECT_EQ(s_Calls, Calls{"Boot.Rewrite"});
+    EXPECT_EQ(log.messages.size(), 1u);
+}
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, ManagerIsFoundInItsTableEntry)
+{
+    EXPECT_EQ(GetRuntimeInitializeOnLoadManager(), nullptr);
+    SetGlobalManager(kRuntimeInitializeOnLoadManagerIndex, m);
+    EXPECT_EQ(GetRuntimeInitializeOnLoadManager(), m);
+    EXPECT_STREQ(m->GetName(), "RuntimeInitializeOnLoadManager");
+    SetGlobalManager(kRuntimeInitializeOnLoadManagerIndex, nullptr);
+}
+} // namespace

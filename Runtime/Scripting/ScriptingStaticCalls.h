@@ -1,0 +1,24 @@
+// Lookups of script classes and methods by name and calls of static script methods without
+// arguments, as engine code that runs scripted start-up hooks needs them. The script runtime
+// installs its implementation when it starts; while none is installed there are no script
+// classes, so every lookup answers null and nothing is called.
+#pragma once
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+struct ScriptingStaticCallRuntime
+{
+    ScriptingClassPtr (*findClassInAssembly)(const char* assemblyFileName, const char* classNamespace, const char* className);
+    ScriptingMethodPtr (*getMethodByName)(ScriptingClassPtr klass, const char* methodName, int argumentCount);
+    // Calls a static method with no arguments; an exception is logged by the runtime and not passed on.
+    void (*invokeStatic)(ScriptingMethodPtr method);
+};
+
+// Null uninstalls.
+void SetScriptingStaticCallRuntime(const ScriptingStaticCallRuntime* runtime);
+
+// The class, or null when absent. A nested class is named with '/' between the names.
+ScriptingClassPtr FindScriptingClassInAssembly(const char* assemblyFileName, const char* classNamespace, const char* className);
+// The method of that name, with any argument count when argumentCount is -1; null when absent.
+ScriptingMethodPtr GetScriptingMethodByName(ScriptingClassPtr klass, const char* methodName, int argumentCount);
+void InvokeStaticScriptingMethod(ScriptingMethodPtr method);
