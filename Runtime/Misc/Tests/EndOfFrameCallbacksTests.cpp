@@ -170,3 +170,18 @@ TEST(GraphicsDeviceEventsTest, AudioEffectDefinitionsOnlyForPluginsThatHaveThem)
     GetNativePlugins().clear();
 }
 } // namespace
+
+#include "Runtime/Misc/StaticInitRegistry.h"
+
+namespace
+{
+TEST(EndOfFrameCallbacksTest, EngineShutdownRunsBothQueues)
+{
+    StaticInitRegistry::InitializeAll();
+    s_Ran.clear();
+    RegisterEndOfFrameCallback(new RecordingCallback(1), false);
+    RegisterEndOfFrameCallback(new RecordingCallback(2), true);
+    StaticInitRegistry::CleanupAll();
+    EXPECT_EQ(s_Ran, (std::vector<int>{1, 2}));
+}
+} // namespace

@@ -7,8 +7,10 @@
 
 #include "Runtime/GfxDevice/EndOfFrameCallback.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
 
 namespace
 {
@@ -138,5 +140,25 @@ TEST_F(PlayerLoopCallbacksTest, MainThreadJobsRunInTheFrame)
     PlayerLoop();
     EXPECT_EQ(ran, 2);
     DestroyBackgroundJobQueue();
+}
+TEST(PlayerLoopFlagsTest, BatchModeComesFromTheStartUpOptions)
+{
+    const struct
+    {
+        bool option;
+        bool batchMode;
+    } kCases[] = {{false, false}, {true, true}};
+    for (const auto& c : kCases)
+    {
+        BootConfig::GetGlobalConfig().Clear();
+        if (c.option)
+            BootConfig::GetGlobalConfig().Set("batchmode", nullptr);
+        IsBatchMode = !c.batchMode;
+        StaticInitRegistry::InitializeAll();
+        EXPECT_EQ(IsBatchMode, c.batchMode) << c.option;
+        StaticInitRegistry::CleanupAll();
+    }
+    BootConfig::GetGlobalConfig().Clear();
+    EXPECT_TRUE(IsNotBatchModeFrame); // a frame is not a batch-mode frame until the shell says so
 }
 } // namespace
