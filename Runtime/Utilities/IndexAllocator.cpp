@@ -29,6 +29,7 @@ IndexAllocator::IndexAllocator(uint32_t reuseDelay)
     , m_ReuseDelay(reuseDelay)
     , m_ReadPosition(0)
     , m_FreeList(kMemDynamicArray)
+    , m_Allocated(kMemDynamicArray)
     , m_BitSets(kMemDynamicArray)
     , m_Arrays(kMemDynamicArray)
 {
@@ -41,6 +42,7 @@ void IndexAllocator::Destroy()
     while (!m_Arrays.empty())
         UnregisterArray(m_Arrays.back().data);
     m_FreeList.clear_dealloc();
+    m_Allocated.clear_dealloc();
     m_BitSets.clear_dealloc();
     m_Arrays.clear_dealloc();
     m_ReadPosition = 0;
@@ -51,6 +53,7 @@ void IndexAllocator::Reset()
     m_FreeList.clear();
     m_ReadPosition = 0;
     m_Count = 0;
+    ClearBitArray(m_Allocated.data(), m_Allocated.size() * 32);
 }
 
 void IndexAllocator::FillWithMinusOne(uint32_t* values, size_t count)
@@ -67,6 +70,7 @@ void IndexAllocator::Grow()
     const size_t newWords = GetBitArrayWordCount(m_Capacity);
     if (newWords != oldWords)
     {
+        m_Allocated.resize_initialized(newWords, 0u);
         for (BitSetRecord& set : m_BitSets)
         {
             uint32_t* words = static_cast<uint32_t*>(ReallocateStorage(*set.words, newWords * sizeof(uint32_t)));
@@ -130,17 +134,19 @@ uint32_t IndexAllocator::Allocate()
             Grow();
         ++m_Count;
     }
+    SetBit(m_Allocated.data(), index);
     ApplyNewIndex(index);
     return index;
 }
 
 bool IndexAllocator::Free(uint32_t index)
 {
-    if (index >= m_Count)
+    if (!IsAllocated(index))
     {
-        ErrorString("IndexAllocator: freeing an index that was never allocated");
+        ErrorString("IndexAllocator: freeing an index that is not allocated");
         return false;
     }
+    ClearBit(m_Allocated.data(), index);
     for (BitSetRecord& set : m_BitSets)
     {
         if (IsBitSet(*set.words, index))
@@ -155,6 +161,11 @@ bool IndexAllocator::Free(uint32_t index)
                array.elementSize);
     m_FreeList.push_back(index);
     return true;
+}
+
+bool IndexAllocator::IsAllocated(uint32_t index) const
+{
+    return index < m_Count && IsBitSet(m_Allocated.data(), index);
 }
 
 void IndexAllocator::RegisterBitSet(uint32_t** words, uint32_t* counter, bool valueForNewIndices)

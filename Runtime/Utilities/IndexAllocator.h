@@ -25,8 +25,10 @@ public:
     void Reset();
 
     uint32_t Allocate();
-    // An index that was never handed out is reported and refused.
+    // An index that is not handed out (never, or already freed) is reported and refused: a
+    // second free would hand the same slot to two owners.
     bool Free(uint32_t index);
+    bool IsAllocated(uint32_t index) const;
 
     // A bit set whose words the allocator keeps sized to its capacity. counter null counts set
     // bits into the allocator's live count; otherwise into the owner's counter.
@@ -70,6 +72,7 @@ private:
     uint32_t m_ReuseDelay;
     uint32_t m_ReadPosition;
     dynamic_array<uint32_t> m_FreeList;
+    dynamic_array<uint32_t> m_Allocated; // one bit per index handed out and not freed
     dynamic_array<BitSetRecord> m_BitSets;
     dynamic_array<ArrayRecord> m_Arrays;
 };

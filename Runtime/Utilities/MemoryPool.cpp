@@ -131,6 +131,12 @@ void MemoryPool::Deallocate(void* block)
         ErrorString("MemoryPool: refusing to free a pointer that is not a block of this pool");
         return;
     }
+    // Freeing the block just freed again would link it to itself and hand it out forever.
+    if (block == m_HeadOfFreeList)
+    {
+        ErrorString("MemoryPool: refusing to free a block twice");
+        return;
+    }
     *static_cast<void**>(block) = m_HeadOfFreeList;
     m_HeadOfFreeList = block;
 }

@@ -92,6 +92,18 @@ TEST(MemoryPool, ForeignPointersAreReportedAndRefused)
     }
 }
 
+TEST(MemoryPool, ImmediateSecondFreeOfABlockIsRefused)
+{
+    ErrorRecorder recorder;
+    MemoryPool pool(kMemPoolAlloc, 8, 4096);
+    void* a = pool.Allocate();
+    pool.Deallocate(a);
+    pool.Deallocate(a);
+    EXPECT_EQ(recorder.errors.size(), 1u);
+    EXPECT_EQ(pool.Allocate(), a);
+    EXPECT_NE(pool.Allocate(), a);
+}
+
 TEST(MemoryPool, CannotGrowWithoutTheFlag)
 {
     ErrorRecorder recorder;
@@ -245,15 +257,20 @@ TEST(IndexAllocator, BitSetsAndArraysFollowTheIndices)
     EXPECT_EQ(alive, nullptr);
 }
 
-TEST(IndexAllocator, FreeingAnIndexNeverHandedOutIsRefused)
+TEST(IndexAllocator, FreeingAnIndexNotHandedOutIsRefused)
 {
     ErrorRecorder recorder;
     IndexAllocator allocator;
     allocator.Allocate();
-    EXPECT_FALSE(allocator.Free(1));
+    allocator.Allocate();
+    EXPECT_FALSE(allocator.Free(2));
     EXPECT_FALSE(allocator.Free(0xFFFFFFFFu));
-    EXPECT_EQ(recorder.errors.size(), 2u);
-    EXPECT_EQ(allocator.Allocate(), 1u);
+    EXPECT_TRUE(allocator.Free(0));
+    EXPECT_FALSE(allocator.Free(0)); // twice
+    EXPECT_EQ(recorder.errors.size(), 3u);
+    // Index 0 was queued once: it comes back once, then a new index follows.
+    EXPECT_EQ(allocator.Allocate(), 0u);
+    EXPECT_EQ(allocator.Allocate(), 2u);
 }
 
 TEST(IndexAllocator, ResetStartsCountingAgain)
