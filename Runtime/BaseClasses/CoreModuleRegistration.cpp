@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/TimeManager.h"
 
 bool RegisterCoreModuleClasses()
 {
@@ -17,5 +18,6 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<EditorExtension>(kModule);
     ok &= RegisterObjectClass<NamedObject>(kModule);
     ok &= RegisterObjectClass<RuntimeInitializeOnLoadManager>(kModule);
+    ok &= RegisterObjectClass<TimeManager>(kModule);
     return ok;
 }
