@@ -28,7 +28,18 @@ protected:
         ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
     }
 
-    void TearDown() override { StaticInitRegistry::CleanupAll(); }
+    // The registry's clean-up frees its tables, not the objects: the test deletes what it left.
+    void TearDown() override
+    {
+        if (Object::IsRegistryInitialized() && TypeRegistry::GetRuntimeTypes().count > 0)
+        {
+            dynamic_array<Object*> live;
+            Object::FindObjectsOfType(Object::GetTypeStatic(), live);
+            for (Object* object : live)
+                DeleteObjectImmediately(object);
+        }
+        StaticInitRegistry::CleanupAll();
+    }
 };
 
 // Collects the messages logged while it exists.

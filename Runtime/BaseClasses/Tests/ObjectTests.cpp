@@ -17,6 +17,14 @@ namespace
 {
 std::vector<std::string>* s_Trace = nullptr;
 
+struct EventLog
+{
+    std::vector<std::string> calls;
+    Object* removeTarget = nullptr;
+    void* removeUserData = nullptr;
+};
+EventLog* s_Events = nullptr;
+
 class Shape : public NamedObject
 {
     DAVOR_DECLARE_OBJECT_CLASS(Shape, NamedObject)
@@ -83,6 +91,7 @@ protected:
     void TearDown() override
     {
         s_Trace = nullptr;
+        s_Events = nullptr;
         ObjectModelFixture::TearDown();
     }
 
@@ -100,28 +109,26 @@ protected:
     }
 };
 
-struct EventLog
-{
-    std::vector<std::string> calls;
-    Object* removeTarget = nullptr;
-    void* removeUserData = nullptr;
-};
-
-EventLog* s_Events = nullptr;
 
 void RecordEvent(void* userData, Object*, int32_t kind)
 {
+    if (s_Events == nullptr)
+        return;
     s_Events->calls.push_back(std::string(static_cast<const char*>(userData)) + ":" + std::to_string(kind));
 }
 
 void RemoveOtherEvent(void* userData, Object* object, int32_t kind)
 {
+    if (s_Events == nullptr)
+        return;
     RecordEvent(userData, object, kind);
     Object::RemoveEvent(s_Events->removeTarget, &RecordEvent, s_Events->removeUserData);
 }
 
 void RecordRegistration(void*, Object* object, int32_t kind)
 {
+    if (s_Events == nullptr)
+        return;
     s_Events->calls.push_back("event " + std::to_string(kind) + " registered=" +
                               std::to_string(Object::FindRegisteredObject(object->GetInstanceID()) != nullptr));
 }
