@@ -435,6 +435,49 @@ TEST_F(JobQueueTest, WaitingOnAnUnkickedBatchedGroupRunsItHere)
     EXPECT_EQ(counter.load(), 20);
 }
 
+TEST_F(JobQueueTest, DependentGroupsInOneBatchRunInOrderWhetherWaitedOnOrKicked)
+{
+    for (bool waitBeforeKick : {true, false})
+    {
+        struct Data
+        {
+            std::atomic<int> next{0};
+            std::atomic<int> wrong{0};
+        } data;
+        struct Step
+        {
+            Data* data;
+            int index;
+        };
+        constexpr int kSteps = 20;
+        std::vector<Step> steps(kSteps);
+        std::vector<JobFence> fences(kSteps);
+        JobBatchDispatcher dispatcher;
+        for (int i = 0; i < kSteps; ++i)
+        {
+            steps[i] = Step{&data, i};
+            dispatcher.ScheduleJobDepends(
+                fences[i],
+                [](void* user) {
+                    Step* step = static_cast<Step*>(user);
+                    if (step->data->next.fetch_add(1) != step->index)
+                        step->data->wrong.fetch_add(1);
+                },
+                &steps[i], i > 0 ? fences[i - 1] : JobFence());
+        }
+        if (waitBeforeKick)
+            SyncFenceNoClear(fences[kSteps - 1]);
+        dispatcher.KickJobs();
+        SyncFence(fences[kSteps - 1]);
+        EXPECT_EQ(data.next.load(), kSteps);
+        EXPECT_EQ(data.wrong.load(), 0);
+        // Let the workers take every kicked group off the queue before the next round.
+        while (ExecuteOneJobQueueJob())
+        {
+        }
+    }
+}
+
 TEST_F(JobQueueTest, BatchedForEachOfNoJobsCompletes)
 {
     JobBatchDispatcher dispatcher;
