@@ -8,10 +8,11 @@ namespace
 RuntimeStatic<ApplicationInfoCache> s_ApplicationInfoCache(kMemManager, 16);
 RuntimeStatic<AdvertisingIdentifierRequest> s_AdvertisingIdentifierRequest(kMemManager, 16);
 
-void ReportUnavailable(core::string& identifier, bool& trackingEnabled)
+bool ReportUnavailable(AdvertisingIdentifierRequest& request)
 {
-    identifier.clear();
-    trackingEnabled = false;
+    request.SetIdentifier("");
+    request.SetTrackingEnabled(false);
+    return true;
 }
 
 AdvertisingIdentifierRequest::RefreshFunction s_RefreshFunction = &ReportUnavailable;
@@ -86,7 +87,7 @@ bool AdvertisingIdentifierRequest::Request(AdvertisingIdentifierCallback* callba
         m_WaitingTail = node;
     }
 
-    s_RefreshFunction(m_Identifier, m_TrackingEnabled);
+    s_RefreshFunction(*this);
 
     Mutex::AutoLock lock(m_Mutex);
     // Detach first: a callback may queue a new request of its own.

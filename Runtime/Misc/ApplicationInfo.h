@@ -46,10 +46,10 @@ public:
 class AdvertisingIdentifierRequest
 {
 public:
-    // The platform's answer: the advertising identifier as text (empty when unavailable) and
-    // whether tracking is enabled. Installed by the platform layer; until then the request
-    // reports the identifier as unavailable.
-    typedef void (*RefreshFunction)(core::string& identifier, bool& trackingEnabled);
+    // The platform's refresh: stores the advertising identifier (text, empty when unavailable)
+    // and whether tracking is enabled into the request. The platform layer installs its
+    // RefreshAdvertisingIdentifier here; until then the identifier reads as unavailable.
+    typedef bool (*RefreshFunction)(AdvertisingIdentifierRequest& request);
     static void SetRefreshFunction(RefreshFunction refresh);
 
     AdvertisingIdentifierRequest();
@@ -64,6 +64,8 @@ public:
 
     const core::string& GetIdentifier() const { return m_Identifier; }
     bool IsTrackingEnabled() const { return m_TrackingEnabled; }
+    void SetIdentifier(core::string_ref identifier) { m_Identifier.assign(identifier.data(), identifier.size()); }
+    void SetTrackingEnabled(bool enabled) { m_TrackingEnabled = enabled; }
     size_t GetWaitingCount();
 
 private:

@@ -23,11 +23,12 @@ core::string ReadEmptyInstaller()
 }
 
 int g_Refreshes = 0;
-void RefreshTracked(core::string& identifier, bool& trackingEnabled)
+bool RefreshTracked(AdvertisingIdentifierRequest& request)
 {
     ++g_Refreshes;
-    identifier = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
-    trackingEnabled = true;
+    request.SetIdentifier("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    request.SetTrackingEnabled(true);
+    return true;
 }
 
 class RecordingCallback : public AdvertisingIdentifierCallback
