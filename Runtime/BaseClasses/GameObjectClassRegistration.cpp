@@ -1,0 +1,14 @@
+#include "Runtime/BaseClasses/GameObjectClassRegistration.h"
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+
+bool RegisterGameObjectClasses()
+{
+    constexpr const char* kModule = "Core";
+    bool ok = RegisterObjectClass<Davor::Component>(kModule);
+    ok &= RegisterObjectClass<Behaviour>(kModule, &Behaviour::InitializeClass, nullptr, &Behaviour::CleanupClass);
+    ok &= RegisterObjectClass<GameObject>(kModule, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
+    return ok;
+}
