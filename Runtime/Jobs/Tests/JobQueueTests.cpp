@@ -41,6 +41,13 @@ void Increment(void* counter)
     static_cast<std::atomic<int>*>(counter)->fetch_add(1);
 }
 
+// Long enough that whoever waits for it finds nothing else to run.
+void SlowIncrement(void* counter)
+{
+    Thread::Sleep(0.01);
+    Increment(counter);
+}
+
 struct ForEachData
 {
     std::vector<std::atomic<int>> hits;
@@ -299,13 +306,7 @@ TEST_F(JobQueueTest, SchedulingOnABusyFenceWaitsForItsJobFirst)
 {
     std::atomic<int> stage{0};
     JobFence fence;
-    ScheduleJob(
-        fence,
-        [](void* user) {
-            Thread::Sleep(0.01);
-            static_cast<std::atomic<int>*>(user)->store(1);
-        },
-        &stage);
+    ScheduleJob(fence, SlowIncrement, &stage);
     ScheduleJob(
         fence, [](void* user) { static_cast<std::atomic<int>*>(user)->fetch_add(10); }, &stage);
     // The first job had finished before the second was scheduled.
@@ -511,13 +512,7 @@ TEST_F(JobQueueTest, MainThreadSleepsUntilALongJobCompletes)
 {
     std::atomic<int> counter{0};
     JobFence fence;
-    ScheduleJob(
-        fence,
-        [](void* user) {
-            Thread::Sleep(0.02);
-            static_cast<std::atomic<int>*>(user)->fetch_add(1);
-        },
-        &counter);
+    ScheduleJob(fence, SlowIncrement, &counter);
     SyncFence(fence);
     EXPECT_EQ(counter.load(), 1);
 }
