@@ -186,6 +186,11 @@ void Object::AssignNewInstanceIDLockHeld(Object* object)
 
 void Object::AddToRegistry(Object* object)
 {
+    if (s_Registry == nullptr)
+    {
+        ErrorString("Objects cannot be registered before the object registry exists.");
+        return;
+    }
     auto inserted = s_Registry->idMap.insert(object->m_InstanceID, object);
     if (!inserted.second)
     {
@@ -219,12 +224,15 @@ void Object::RemoveFromRegistry(Object* object)
         ReleaseEventList(object);
     }
 
-    auto found = s_Registry->idMap.find(object->m_InstanceID);
-    if (found != s_Registry->idMap.end() && found->second == object)
+    if (s_Registry != nullptr)
     {
-        s_Registry->idMap.erase(found);
-        if (ObjectSet* set = TypeSetOf(object->GetRuntimeTypeIndex()))
-            set->erase(object);
+        auto found = s_Registry->idMap.find(object->m_InstanceID);
+        if (found != s_Registry->idMap.end() && found->second == object)
+        {
+            s_Registry->idMap.erase(found);
+            if (ObjectSet* set = TypeSetOf(object->GetRuntimeTypeIndex()))
+                set->erase(object);
+        }
     }
 
     object->CleanupBeforeDelete();
@@ -241,6 +249,8 @@ Object* Object::FindRegisteredObject(InstanceID id)
 
 Object* Object::FindRegisteredObjectLockHeld(InstanceID id)
 {
+    if (s_Registry == nullptr)
+        return nullptr;
     auto found = s_Registry->idMap.find(id);
     return found != s_Registry->idMap.end() ? found->second : nullptr;
 }
@@ -263,7 +273,7 @@ namespace
 template <typename Visit>
 void VisitObjectsOfType(const TypeRecord* type, Visit visit)
 {
-    if (type == nullptr)
+    if (type == nullptr || s_Registry == nullptr)
         return;
     dynamic_array<const TypeRecord*> types(kMemTempAlloc);
     TypeRegistry::FindAllDerivedTypes(type, types, false);

@@ -167,6 +167,11 @@ bool TypeRegistry::IsCreated()
 
 bool TypeRegistry::RegisterType(TypeRegistration& registration)
 {
+    if (s_Instance == nullptr)
+    {
+        ErrorString(FormatString("Class %s was registered before the type registry exists.", registration.image.className));
+        return false;
+    }
     TypeRegistry& self = *s_Instance;
     const TypeRecord& image = registration.image;
     auto existing = self.m_ClassIDIndex.find(image.classID);
@@ -220,11 +225,13 @@ bool TypeRegistry::RegisterMessageParameterTypes()
 
 bool TypeRegistry::HasRegistrationFailed()
 {
-    return s_Instance->m_RegistrationFailed;
+    return s_Instance == nullptr || s_Instance->m_RegistrationFailed;
 }
 
 bool TypeRegistry::InitializeAllTypes()
 {
+    if (s_Instance == nullptr)
+        return false;
     TypeRegistry& self = *s_Instance;
     if (self.m_RegistrationFailed)
     {
@@ -293,12 +300,16 @@ bool TypeRegistry::InitializeAllTypes()
 
 const TypeRecord* TypeRegistry::FindTypeByClassID(int32_t classID)
 {
+    if (s_Instance == nullptr)
+        return nullptr;
     auto found = s_Instance->m_ClassIDIndex.find(classID);
     return found != s_Instance->m_ClassIDIndex.end() ? found->second : nullptr;
 }
 
 const TypeRecord* TypeRegistry::FindTypeOrPlaceholder(int32_t classID)
 {
+    if (s_Instance == nullptr)
+        return nullptr;
     TypeRegistry& self = *s_Instance;
     {
         ReadWriteSpinLock::AutoReadLock lock(self.m_PlaceholderLock);
@@ -318,7 +329,7 @@ const TypeRecord* TypeRegistry::FindTypeOrPlaceholder(int32_t classID)
 
 const TypeRecord* TypeRegistry::FindTypeByName(const char* name, bool caseInsensitive)
 {
-    if (name == nullptr)
+    if (name == nullptr || s_Instance == nullptr)
         return nullptr;
     TypeRegistry& self = *s_Instance;
     if (!caseInsensitive)
@@ -341,7 +352,7 @@ const TypeRecord* TypeRegistry::FindTypeByName(const char* name, int mode)
 
 void TypeRegistry::FindAllDerivedTypes(const TypeRecord* type, dynamic_array<const TypeRecord*>& out, bool concreteOnly)
 {
-    if (type == nullptr || type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned)
+    if (type == nullptr || type->runtimeTypeIndex == kRuntimeTypeIndexUnassigned || s_Instance == nullptr)
         return;
     const RuntimeTypeArray& table = s_Instance->m_RuntimeTypes;
     const uint32_t end = std::min<uint32_t>(type->runtimeTypeIndex + type->descendantCount, table.count);
@@ -355,7 +366,8 @@ void TypeRegistry::FindAllDerivedTypes(const TypeRecord* type, dynamic_array<con
 
 const TypeRegistry::RuntimeTypeArray& TypeRegistry::GetRuntimeTypes()
 {
-    return s_Instance->m_RuntimeTypes;
+    static constinit const RuntimeTypeArray kNoTypes{};
+    return s_Instance != nullptr ? s_Instance->m_RuntimeTypes : kNoTypes;
 }
 
 const TypeRecord* TypeRegistry::GetTypeByRuntimeIndex(RuntimeTypeIndex index)
@@ -367,6 +379,8 @@ const TypeRecord* TypeRegistry::GetTypeByRuntimeIndex(RuntimeTypeIndex index)
 
 void TypeRegistry::RunStartUpCallbacks()
 {
+    if (s_Instance == nullptr)
+        return;
     for (size_t i = 0; i < s_Instance->m_Callbacks.size(); ++i)
     {
         if (TypeCallback callback = s_Instance->m_Callbacks[i].onStartUp)
@@ -376,6 +390,8 @@ void TypeRegistry::RunStartUpCallbacks()
 
 void TypeRegistry::RunPostStartUpCallbacks()
 {
+    if (s_Instance == nullptr)
+        return;
     for (size_t i = 0; i < s_Instance->m_Callbacks.size(); ++i)
     {
         if (TypeCallback callback = s_Instance->m_Callbacks[i].onPostStartUp)
@@ -385,6 +401,8 @@ void TypeRegistry::RunPostStartUpCallbacks()
 
 void TypeRegistry::RunShutDownCallbacks()
 {
+    if (s_Instance == nullptr)
+        return;
     for (size_t i = s_Instance->m_Callbacks.size(); i-- > 0;)
     {
         if (TypeCallback callback = s_Instance->m_Callbacks[i].onShutDown)

@@ -278,3 +278,17 @@ TEST_F(TypeRegistryTest, DuplicateClassIDIsReportedOnceKeepsTheFirstClassAndFail
     EXPECT_TRUE(TypeRegistry::HasRegistrationFailed());
     EXPECT_FALSE(TypeRegistry::InitializeAllTypes());
 }
+
+TEST(TypeRegistryBeforeStartUp, LookupsFindNothingAndRegistrationIsRefused)
+{
+    ASSERT_FALSE(TypeRegistry::IsCreated());
+    EXPECT_EQ(TypeRegistry::FindTypeByClassID(0), nullptr);
+    EXPECT_EQ(TypeRegistry::FindTypeByName("Object"), nullptr);
+    EXPECT_EQ(TypeRegistry::FindTypeOrPlaceholder(5), nullptr);
+    EXPECT_EQ(TypeRegistry::GetRuntimeTypes().count, 0u);
+    EXPECT_EQ(Object::FindRegisteredObject(-12), nullptr);
+    LogRecorder log;
+    EXPECT_FALSE(RegisterObjectClass<Zeta>("Test"));
+    EXPECT_EQ(log.messages.size(), 1u);
+    EXPECT_FALSE(TypeRegistry::InitializeAllTypes());
+}
