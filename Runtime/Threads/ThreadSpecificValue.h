@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "Runtime/Misc/StaticInitRegistry.h"
+
 class ThreadSpecificValue
 {
 public:
@@ -43,4 +45,18 @@ public:
 
 private:
     ThreadSpecificValue m_Value;
+};
+
+// A ThreadSpecificValue kept as a global: engine shutdown (the static registry's clean-up, run
+// before other objects' at order -1000000) makes its key again, which resets every thread's value.
+class StaticThreadSpecificValue : public ThreadSpecificValue
+{
+public:
+    StaticThreadSpecificValue() : m_Registration(nullptr, &StaticThreadSpecificValue::Reset, -1000000, this) {}
+    using ThreadSpecificValue::operator=;
+
+private:
+    static void Reset(void* self) { static_cast<StaticThreadSpecificValue*>(self)->ReCreate(); }
+
+    StaticInitRegistration m_Registration;
 };

@@ -23,6 +23,17 @@ TEST(ThreadSpecificValueTests, EachThreadSeesItsOwnValueAndReCreateResetsThem)
     EXPECT_EQ(value.GetValue(), nullptr);
 }
 
+TEST(ThreadSpecificValueTests, StaticValueIsResetByTheEngineShutdownOnly)
+{
+    static StaticThreadSpecificValue value;
+    int mine = 1;
+    value = &mine;
+    StaticInitRegistry::InitializeAll();
+    EXPECT_EQ(value.GetValue(), &mine);
+    StaticInitRegistry::CleanupAll();
+    EXPECT_EQ(value.GetValue(), nullptr);
+}
+
 TEST(CurrentThreadTests, MainThreadIsFalseUntilRecordedAndOnlyOnThatThread)
 {
     ClearMainThreadID();
