@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Serialize/TransferFunctions/TransferAnimationCurve.h"
 #include "Runtime/Serialize/TransferFunctions/TransferValueTypes.h"
 
 namespace
@@ -47,6 +48,24 @@ public:
         Node done = std::move(m_Stack.back());
         m_Stack.pop_back();
         (m_Stack.empty() ? m_Roots : m_Stack.back().children).push_back(std::move(done));
+    }
+
+    template <class Container>
+    void TransferSTLStyleArray(Container&, TransferMetaFlags flags = kNoTransferFlags)
+    {
+        Node array;
+        array.name = "Array";
+        array.type = "Array";
+        array.flags = flags;
+        m_Stack.push_back(std::move(array));
+        int32_t size = 0;
+        Transfer(size, "size");
+        typename Container::value_type element{};
+        Transfer(element, "data");
+        Node done = std::move(m_Stack.back());
+        done.byteSize = -1;
+        m_Stack.pop_back();
+        m_Stack.back().children.push_back(std::move(done));
     }
 
     void Align()
@@ -104,6 +123,15 @@ public:
             SerializeTraits<T>::Transfer(data, *this);
         }
     }
+    template <class Container>
+    void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
+    {
+        int32_t size = static_cast<int32_t>(data.size());
+        Transfer(size, "size");
+        for (auto& element : data)
+            Transfer(element, "data");
+    }
+
     void Align()
     {
         while (bytes.size() % 4 != 0)
@@ -150,6 +178,16 @@ public:
             SerializeTraits<T>::Transfer(data, *this);
         }
     }
+    template <class Container>
+    void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
+    {
+        int32_t size = 0;
+        Transfer(size, "size");
+        data.resize(size < 0 ? 0 : static_cast<size_t>(size));
+        for (auto& element : data)
+            Transfer(element, "data");
+    }
+
     void Align() { m_Position = (m_Position + 3) & ~size_t(3); }
     void SetVersion(int) {}
     bool IsVersionSmallerOrEqual(int version) const { return m_StoredVersion <= version; }
@@ -380,4 +418,26 @@ TEST(TransferValueTypes, OtherByteOrder)
     vectorReader.Transfer(v, "v");
     EXPECT_EQ(v.x, 1.5f);
     EXPECT_EQ(v.y, -3.0f);
+}
+
+TEST(TransferValueTypes, AnimationCurveNamesAndVersions)
+{
+    const std::string tree = TypeTreeOf<AnimationCurve>("c");
+    EXPECT_EQ(tree.substr(0, tree.find('\n')), "c:AnimationCurve:-1:0x0:v2");
+    EXPECT_NE(tree.find(".m_Curve:vector:-1:"), std::string::npos);
+    EXPECT_NE(tree.find("..Array:Array:-1:"), std::string::npos);
+    EXPECT_NE(tree.find("...size:int:4:0x0\n...data:Keyframe:28:0x0:v3\n....time:float:4:0x0\n"), std::string::npos);
+    EXPECT_NE(tree.find("....weightedMode:int:4:0x0\n"), std::string::npos);
+    EXPECT_LT(tree.find(".m_PreInfinity:int:4:"), tree.find(".m_PostInfinity:int:4:"));
+    EXPECT_LT(tree.find(".m_PostInfinity:int:4:"), tree.find(".m_RotationOrder:int:4:"));
+
+    AnimationCurve curve;
+    curve.AddKey(AnimationCurve::Keyframe(0.0f, 1.0f));
+    curve.AddKey(AnimationCurve::Keyframe(2.0f, -3.0f));
+    size_t size = 0;
+    const AnimationCurve back = RoundTrip(curve, &size);
+    EXPECT_EQ(size, 4u + 2 * 28u + 3 * 4u);
+    ASSERT_EQ(back.GetKeyCount(), 2);
+    EXPECT_EQ(back.GetKey(1).value, -3.0f);
+    EXPECT_EQ(back, curve);
 }
