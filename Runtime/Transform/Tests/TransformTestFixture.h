@@ -1,0 +1,49 @@
+// A started object model with game objects, transforms and a component that records the
+// transform messages it receives; game objects made here are deleted at the end of the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace transformtest
+{
+// Every transform message received, as "<game object>:<message>", in order.
+std::vector<std::string>& Received();
+
+class MessageRecorder : public Davor::Component
+{
+    DAVOR_DECLARE_OBJECT_CLASS(MessageRecorder, Davor::Component)
+public:
+    MessageRecorder(MemLabelId label, CreationMode mode) : Davor::Component(label, mode) {}
+};
+
+class TransformFixture : public ObjectModelFixture
+{
+protected:
+    void RegisterTestClasses() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // A game object with a transform and a message recorder, under parent (may be null), keeping
+    // its local values.
+    Transform& Make(const char* name, Transform* parent = nullptr);
+    template <typename T>
+    T& Add(GameObject& go)
+    {
+        T* component = static_cast<T*>(Object::CreateByType(T::GetTypeStatic(), T::GetTypeStatic()));
+        go.AddComponentToList(*component);
+        return *component;
+    }
+
+    // The hierarchy's node order and parent indices agree with the transforms' links.
+    static void ExpectStorageMatchesTree(Transform& root);
+
+    std::vector<GameObject*> m_Made;
+};
+} // namespace transformtest
