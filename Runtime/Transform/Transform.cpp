@@ -2,16 +2,18 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeMarking.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformWorldQueries.h"
 #include "Runtime/Utilities/Format.h"
 
-DAVOR_IMPLEMENT_OBJECT_CLASS(Transform, 4, 0)
+DAVOR_IMPLEMENT_OBJECT_CLASS(Transform, kTransformClassID, kTypeNoFlags)
 
 MessageIdentifier Transform::kBeforeTransformParentChanged("OnBeforeTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier Transform::kTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);
@@ -622,10 +624,15 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldScale;
+    UI::RectTransform* rect = GetTypeRecord() == UI::RectTransform::GetTypeStatic() ? static_cast<UI::RectTransform*>(this) : nullptr;
+    Vector2f rectSize;
+    Vector3f rectWorldPosition;
     if (keepWorld)
     {
         GetPositionAndRotation(worldPosition, worldRotation);
         worldScale = GetWorldScaleMatrix();
+        if (rect != nullptr)
+            rect->SaveWorldRect(rectSize, rectWorldPosition);
     }
 
     Transform* oldParent = m_Father;
@@ -685,6 +692,8 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
         Matrix3x3f scale = localRotationInverse * (parentInverse * world);
         SetLocalPositionAndRotationMarked(*m_Hierarchy, m_NodeIndex, localPosition, localRotation);
         SetLocalScaleMarked(*m_Hierarchy, m_NodeIndex, Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2)));
+        if (rect != nullptr)
+            rect->RestoreWorldRect(rectSize, rectWorldPosition, true);
         QueueHierarchy(*m_Hierarchy);
     }
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace transformtest
 {
@@ -46,6 +47,7 @@ void TransformFixture::RegisterTestClasses()
 {
     ASSERT_TRUE(RegisterGameObjectClasses());
     ASSERT_TRUE(RegisterTransformClasses());
+    ASSERT_TRUE(RegisterRectTransformClasses());
     ASSERT_TRUE(RegisterObjectClass<MessageRecorder>("Test"));
 }
 
@@ -56,6 +58,9 @@ void TransformFixture::SetUp()
     MessageHandler& handler = GetMessageHandler();
     handler.Initialize(Object::GetTypeStatic());
     Transform::RegisterMessageHandlers(handler);
+    UI::RectTransform::RegisterMessageHandlers(handler);
+    handler.RegisterHandler(MessageRecorder::GetTypeStatic(), UI::RectTransform::kRectTransformDimensionsChange,
+                            &Record<UI::RectTransform::kRectTransformDimensionsChange>, nullptr);
     handler.RegisterHandler(MessageRecorder::GetTypeStatic(), Transform::kBeforeTransformParentChanged,
                             &Record<Transform::kBeforeTransformParentChanged>, nullptr);
     handler.RegisterHandler(MessageRecorder::GetTypeStatic(), Transform::kTransformParentChanged, &Record<Transform::kTransformParentChanged>, nullptr);
@@ -85,14 +90,18 @@ void TransformFixture::TearDown()
     ObjectModelFixture::TearDown();
 }
 
-Transform& TransformFixture::Make(const char* name, Transform* parent)
+Transform& TransformFixture::Make(const char* name, Transform* parent, const TypeRecord* type)
 {
     GameObject* go = static_cast<GameObject*>(Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic()));
     go->SetName(name);
-    Transform& transform = Add<Transform>(*go);
+    Transform& transform = *static_cast<Transform*>(Object::CreateByType(Transform::GetTypeStatic(), type != nullptr ? type : Transform::GetTypeStatic()));
+    transform.Reset();
+    go->AddComponentToList(transform);
     Add<MessageRecorder>(*go);
     if (parent != nullptr)
+    {
         EXPECT_TRUE(transform.SetParent(parent, Transform::kLocalPositionStays));
+    }
     m_Made.push_back(go);
     Received().clear();
     return transform;

@@ -32,7 +32,7 @@ protected:
 
     // A game object with a transform and a message recorder, under parent (may be null), keeping
     // its local values.
-    Transform& Make(const char* name, Transform* parent = nullptr);
+    Transform& Make(const char* name, Transform* parent = nullptr, const TypeRecord* type = nullptr);
     template <typename T>
     T& Add(GameObject& go)
     {
