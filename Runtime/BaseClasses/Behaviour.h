@@ -36,6 +36,15 @@ public:
     // True while a member of the update lists ("active and enabled" to scripts).
     bool IsAddedToManager() const { return m_IsAdded != 0; }
 
+    // The component's stored form, then m_Enabled.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Davor::Component::Transfer(transfer);
+        transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(0x101));
+        transfer.Align();
+    }
+
 protected:
     uint8_t m_Enabled;
 

@@ -49,6 +49,16 @@ void Component::CheckConsistency()
     m_GameObject->AddComponentToList(*this);
 }
 
+InstanceID Component::GetGameObjectInstanceID() const
+{
+    return m_GameObject != nullptr ? m_GameObject->GetInstanceID() : kInstanceIDNone;
+}
+
+void Component::ResolveGameObjectReference(InstanceID id)
+{
+    m_GameObject = PPtr<GameObject>::FromInstanceID(id).Get();
+}
+
 void Component::SendMessage(const MessageIdentifier& message, MessageData& data)
 {
     if (m_GameObject != nullptr)

@@ -8,8 +8,15 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 class GameObject;
+
+// Transfer option bit: the references between game objects and their components are left out.
+inline constexpr uint32_t kTransferOmitComponentReferences = 1u << 14;
+// Meta flags of those references.
+inline constexpr TransferMetaFlags kComponentReferenceMetaFlags = static_cast<TransferMetaFlags>(0x41);
 
 namespace Davor
 {
@@ -52,7 +59,29 @@ public:
     // Set by the game object when it attaches, activates or removes the component.
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
 
+    // The stored form, for every transfer visitor (visitors store and remap PPtr fields
+    // themselves and offer GetFlags for the transfer options). A reference that does not name a
+    // game object reads as null.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 protected:
     GameObject* m_GameObject;
+
+private:
+    InstanceID GetGameObjectInstanceID() const;
+    void ResolveGameObjectReference(InstanceID id);
 };
+
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    if ((transfer.GetFlags() & kTransferOmitComponentReferences) != 0)
+        return;
+    const InstanceID before = GetGameObjectInstanceID();
+    PPtr<GameObject> owner = PPtr<GameObject>::FromInstanceID(before);
+    transfer.Transfer(owner, "m_GameObject", kComponentReferenceMetaFlags);
+    if (owner.GetInstanceID() != before)
+        ResolveGameObjectReference(owner.GetInstanceID());
+}
 } // namespace Davor

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Containers/ConstantString.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -25,6 +26,42 @@ struct ComponentPair
         return ComponentPair{c != nullptr ? c->GetRuntimeTypeIndex() : 0, c};
     }
     const TypeRecord* GetTypeRecord() const;
+};
+
+// A component reference is stored alone; reading or remapping it refreshes the type index.
+// An object that is not a component reads as null.
+template <>
+struct SerializeTraits<ComponentPair> : SerializeTraitsBase<ComponentPair>
+{
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template <class TransferFunction>
+    static void Transfer(ComponentPair& data, TransferFunction& transfer)
+    {
+        const InstanceID before = data.component != nullptr ? data.component->GetInstanceID() : kInstanceIDNone;
+        PPtr<Davor::Component> component = PPtr<Davor::Component>::FromInstanceID(before);
+        transfer.Transfer(component, "component");
+        if (component.GetInstanceID() != before)
+            data = ComponentPair::FromComponent(component.Get());
+    }
+};
+
+// The list form of stored version 4 and older: the class ID (ignored) and the reference.
+struct LegacyComponentPair
+{
+    int32_t classID = 0;
+    PPtr<Davor::Component> component;
+};
+
+template <>
+struct SerializeTraits<LegacyComponentPair> : SerializeTraitsBase<LegacyComponentPair>
+{
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    static void Transfer(LegacyComponentPair& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.classID, "first");
+        transfer.Transfer(data.component, "second");
+    }
 };
 
 // How a game object reaches the transform hierarchy; the Transform unit installs it. Until it
@@ -134,6 +171,10 @@ public:
 
     bool IsInActiveList() const { return m_ActiveGONode.IsInList(); }
 
+    // The stored form (version 6), for every transfer visitor.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     void AttachComponent(Davor::Component& component);
     void RelinkActiveList();
@@ -150,3 +191,32 @@ private:
     ConstantString m_Name;
     ListNode<GameObject> m_ActiveGONode;
 };
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(6);
+    if ((transfer.GetFlags() & kTransferOmitComponentReferences) == 0)
+    {
+        if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4))
+        {
+            dynamic_array<LegacyComponentPair> legacy(kMemTempAlloc);
+            transfer.Transfer(legacy, "m_Component", kComponentReferenceMetaFlags);
+            for (const LegacyComponentPair& entry : legacy)
+                if (Davor::Component* component = entry.component.Get())
+                    m_Component.push_back(ComponentPair::FromComponent(component));
+        }
+        else
+        {
+            transfer.Transfer(m_Component, "m_Component", kComponentReferenceMetaFlags);
+        }
+        transfer.Align();
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    core::string name(m_Name.c_str(), kMemTempAlloc);
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        SetName(name.c_str());
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+}

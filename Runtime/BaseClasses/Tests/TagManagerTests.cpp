@@ -9,109 +9,13 @@
 #include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
 
 namespace
 {
 using Strings = std::vector<std::string>;
-
-// Raw data in field order: basic values as they are, arrays as a 32-bit count and elements.
-class Writer
-{
-public:
-    template <class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
-    {
-        fields.push_back(name);
-        if constexpr (SerializeTraits<T>::IsBasicType())
-            Put(&data, sizeof(T));
-        else
-            SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
-    {
-        int32_t count = static_cast<int32_t>(data.size());
-        Put(&count, 4);
-        for (auto& element : data)
-            Transfer(element, "data");
-    }
-    void Align()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-    }
-    void SetVersion(int v) { version = v; }
-    bool IsVersionSmallerOrEqual(int) const { return false; }
-    bool IsReading() const { return false; }
-    bool IsWriting() const { return true; }
-
-    void Put(const void* p, size_t n)
-    {
-        const uint8_t* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-
-    std::vector<uint8_t> bytes;
-    Strings fields;
-    int version = 0;
-};
-
-class Reader
-{
-public:
-    explicit Reader(const std::vector<uint8_t>& data, int storedVersion = 2) : m_Data(data), m_Version(storedVersion) {}
-
-    template <class T>
-    void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
-    {
-        fields.push_back(name);
-        if constexpr (SerializeTraits<T>::IsBasicType())
-            Get(&data, sizeof(T));
-        else
-            SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class Container>
-    void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
-    {
-        int32_t count = 0;
-        Get(&count, 4);
-        // Every element takes at least one byte.
-        if (count < 0 || static_cast<size_t>(count) > m_Data.size() - m_Position)
-        {
-            failed = true;
-            count = 0;
-        }
-        data.resize(static_cast<size_t>(count));
-        for (auto& element : data)
-            Transfer(element, "data");
-    }
-    void Align() { m_Position = (m_Position + 3) & ~size_t(3); }
-    void SetVersion(int) {}
-    bool IsVersionSmallerOrEqual(int v) const { return m_Version <= v; }
-    bool IsReading() const { return true; }
-    bool IsWriting() const { return false; }
-
-    void Get(void* p, size_t n)
-    {
-        if (m_Position + n > m_Data.size())
-        {
-            failed = true;
-            std::memset(p, 0, n);
-            m_Position = m_Data.size();
-            return;
-        }
-        std::memcpy(p, m_Data.data() + m_Position, n);
-        m_Position += n;
-    }
-
-    bool failed = false;
-    Strings fields;
-
-private:
-    const std::vector<uint8_t>& m_Data;
-    size_t m_Position = 0;
-    int m_Version;
-};
+using Writer = transfertest::Writer;
+using Reader = transfertest::Reader;
 
 // Builds stored data by hand.
 struct Stored
