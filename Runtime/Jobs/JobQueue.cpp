@@ -173,6 +173,7 @@ JobGroup* JobQueue::CreateGroup(uint32_t jobCount, JobFence dependency)
         group = static_cast<JobGroup*>(node->GetData(0));
     group->node = node;
     node->Link(nullptr);
+    node->SetData(1, nullptr);
 
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
@@ -345,14 +346,22 @@ JobFence JobQueue::ScheduleJobMultipleDependencies(JobFunc* completion, void* co
     return fence;
 }
 
+// A batched group may be started (even completed) by a thread that waits on it before the batch
+// is handed over, so its job count is kept on its node as it was when the group was built.
+void JobQueue::HoldForBatch(JobGroup* group, JobGroup* previousGroup)
+{
+    group->node->SetData(1, reinterpret_cast<void*>(static_cast<uintptr_t>(GetJobCount(group))));
+    __atomic_or_fetch(&group->remaining, kJobGroupQueuedBit, __ATOMIC_RELAXED);
+    if (previousGroup)
+        previousGroup->node->Link(group->node);
+}
+
 JobGroup* JobQueue::CreateBatchedJob(JobFunc* function, void* userData, JobFence dependency, JobGroup* previousGroup)
 {
     JobGroup* group = CreateGroup(1, dependency);
     group->lastJob->function = reinterpret_cast<void*>(function);
     group->lastJob->userData = userData;
-    __atomic_or_fetch(&group->remaining, kJobGroupQueuedBit, __ATOMIC_RELAXED);
-    if (previousGroup)
-        previousGroup->node->Link(group->node);
+    HoldForBatch(group, previousGroup);
     return group;
 }
 
@@ -362,9 +371,7 @@ JobGroup* JobQueue::CreateBatchedJobForEach(JobForEachFunc* function, void* user
     if (count == 0 && completion == nullptr)
         return nullptr;
     JobGroup* group = BuildForEachGroup(*this, function, userData, count, completion, dependency);
-    __atomic_or_fetch(&group->remaining, kJobGroupQueuedBit, __ATOMIC_RELAXED);
-    if (previousGroup)
-        previousGroup->node->Link(group->node);
+    HoldForBatch(group, previousGroup);
     return group;
 }
 
@@ -377,7 +384,7 @@ void JobQueue::ScheduleGroups(JobGroup* firstGroup, JobGroup* lastGroup)
     for (AtomicQueueNode* node = firstGroup->node; node != nullptr; node = static_cast<AtomicQueueNode*>(node->Next()))
     {
         lastNode = node;
-        jobCount += GetJobCount(static_cast<JobGroup*>(node->GetData(0)));
+        jobCount += static_cast<uint32_t>(reinterpret_cast<uintptr_t>(node->GetData(1)));
         if (lastGroup != nullptr && node == lastGroup->node)
             break;
     }

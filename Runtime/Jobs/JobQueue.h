@@ -108,6 +108,7 @@ private:
     bool RegisterWaiter(JobGroup* group, uint32_t version, void* waitRecord);
     void ReleaseQueuedBit(JobGroup* group);
     void RunOutOnCallingThread();
+    void HoldForBatch(JobGroup* group, JobGroup* previousGroup);
     void SignalWorkers(uint32_t jobCount);
 
     AtomicStack* m_JobStack;

@@ -434,6 +434,8 @@ TEST_F(JobQueueTest, WaitingOnAnUnkickedBatchedGroupRunsItHere)
         EXPECT_TRUE(IsFenceDone(copy));
     }
     EXPECT_EQ(counter.load(), 20);
+    // Every job scheduled was run exactly once, whoever ran it.
+    EXPECT_EQ(m_Queue->GetPendingJobs(), 0u);
 }
 
 TEST_F(JobQueueTest, DependentGroupsInOneBatchRunInOrderWhetherWaitedOnOrKicked)
@@ -470,6 +472,7 @@ TEST_F(JobQueueTest, DependentGroupsInOneBatchRunInOrderWhetherWaitedOnOrKicked)
             SyncFenceNoClear(fences[kSteps - 1]);
         dispatcher.KickJobs();
         SyncFence(fences[kSteps - 1]);
+        EXPECT_EQ(m_Queue->GetPendingJobs(), 0u);
         EXPECT_EQ(data.next.load(), kSteps);
         EXPECT_EQ(data.wrong.load(), 0);
         // Let the workers take every kicked group off the queue before the next round.
