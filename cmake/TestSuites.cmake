@@ -10,5 +10,8 @@ davor_test_rule(foundation "^Runtime/(Allocator|Core|Utilities|Logging|Threads|J
 davor_test_rule(foundation "^Runtime/Serialize/(TransferFunctions|Tests/(CommonStrings|ValueType|Transfer))")
 davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|PlatformInfo)")
 
+# Subsystem 3: serialization, loading and scenes.
+davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead)")
+
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")

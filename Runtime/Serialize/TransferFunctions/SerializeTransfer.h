@@ -25,9 +25,16 @@ enum TransferMetaFlags : uint32_t
 {
     kNoTransferFlags = 0,
     kHideInEditorMask = 1 << 0,
+    kFollowReferenceMask = 1 << 6,         // 0x40: the object collector follows this reference
+    kDontIndexMask = 1 << 12,              // 0x1000: left unindexed in type trees built with kDontIndexUnmarked
+    kAlignBytesFlag = 1 << 14,             // 0x4000: the stream is aligned after this member
+    kAnyChildUsesAlignBytesFlag = 1 << 15, // 0x8000: a descendant is aligned
     kTransferUsingFlowMappingStyle = 1 << 21, // 0x200000: compact small vectors and colours
     kIgnoreInMetaFiles = 1 << 23,
 };
+
+// The meta flags of a serialized member as recorded in type trees.
+using FieldMetaFlags = TransferMetaFlags;
 
 inline TransferMetaFlags operator|(TransferMetaFlags a, TransferMetaFlags b)
 {
