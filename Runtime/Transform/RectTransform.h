@@ -37,6 +37,10 @@ public:
     // The anchor points in the parent's space.
     void GetAnchorCorners(Vector2f& minPoint, Vector2f& maxPoint);
 
+    // Transform's stored fields, then the rectangle's (defined in TransformTransfer.h).
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // Setters return false when both components are within 10 units in the last place.
     bool SetAnchorMin(const Vector2f& value);
     bool SetAnchorMax(const Vector2f& value);

@@ -15,6 +15,9 @@
 
 class MessageHandler;
 
+// Transfer option bit: a copy of the object in memory, whose object links are not stored.
+inline constexpr uint32_t kTransferCopyInMemory = 0x4000;
+
 class Transform : public Davor::Component
 {
     DAVOR_DECLARE_OBJECT_CLASS(Transform, Davor::Component)
@@ -129,6 +132,12 @@ public:
         m_LocalRotation = rotation;
         m_LocalScale = scale;
     }
+
+    // The stored fields, run by every transfer visitor (defined in TransformTransfer.h). Besides
+    // the common contract the visitor offers `uint32_t GetFlags() const`, its option word; with
+    // kTransferCopyInMemory the child and parent links are left out.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     static MessageIdentifier kBeforeTransformParentChanged;
     static MessageIdentifier kTransformParentChanged;
