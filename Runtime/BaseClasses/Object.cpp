@@ -282,7 +282,7 @@ void VisitObjectsOfType(const TypeRecord* type, Visit visit)
     {
         if (ObjectSet* set = TypeSetOf(derived->runtimeTypeIndex))
         {
-            for (auto& entry : *set)
+            for (auto entry : *set)
                 visit(entry.first);
         }
     }

@@ -144,7 +144,7 @@ TypeRegistry::TypeRegistry()
 
 TypeRegistry::~TypeRegistry()
 {
-    for (auto& entry : m_Placeholders)
+    for (auto entry : m_Placeholders)
         DAVOR_DELETE(entry.second, kMemBaseObject);
 }
 
@@ -239,7 +239,7 @@ bool TypeRegistry::InitializeAllTypes()
         return false;
     }
 
-    for (auto& entry : self.m_ClassIDIndex)
+    for (auto entry : self.m_ClassIDIndex)
     {
         entry.second->runtimeTypeIndex = kRuntimeTypeIndexUnassigned;
         entry.second->descendantCount = 0;
@@ -249,7 +249,7 @@ bool TypeRegistry::InitializeAllTypes()
     auto object = self.m_ClassIDIndex.find(0);
     if (object != self.m_ClassIDIndex.end())
         forest.Insert(object->second);
-    for (auto& entry : self.m_ClassIDIndex)
+    for (auto entry : self.m_ClassIDIndex)
     {
         if (!entry.second->isNotIndexed)
             forest.Insert(entry.second);
@@ -337,7 +337,7 @@ const TypeRecord* TypeRegistry::FindTypeByName(const char* name, bool caseInsens
         auto found = self.m_NameIndex.find(name);
         return found != self.m_NameIndex.end() ? found->second : nullptr;
     }
-    for (auto& entry : self.m_NameIndex)
+    for (auto entry : self.m_NameIndex)
     {
         if (StrICmp(entry.first, name) == 0)
             return entry.second;

@@ -2,7 +2,8 @@
 // the key's 32-bit hash with the two low bits cleared, so the values 0xFFFFFFFF (empty) and
 // 0xFFFFFFFE (deleted) never collide with a live entry and most mismatches are rejected without
 // comparing keys. Bucket counts are powers of two; a probe moves 1, 2, 3... buckets further; at
-// most two thirds of the buckets hold entries or deletion marks. Iteration runs in bucket order.
+// most two thirds of the buckets hold entries or deletion marks. Iteration runs in bucket order
+// and yields (first, second) references into the bucket: write `for (auto entry : table)`.
 #pragma once
 
 #include <cstddef>
@@ -78,28 +79,53 @@ inline constexpr uint32_t kDeletedHash = 0xFFFFFFFEu;
 inline constexpr size_t kMinimumBucketCount = 64;
 }
 
+// Storage for a key or value that is constructed only while its bucket is live.
+template <typename T>
+struct HashSlot
+{
+    constexpr HashSlot() : unused(0) {}
+    constexpr ~HashSlot() {}
+    union
+    {
+        char unused;
+        T object;
+    };
+};
+// Sets store no value: the slot takes no room and every entry shares one empty object.
+template <>
+struct HashSlot<HashTableNoValue>
+{
+    static inline HashTableNoValue object{};
+};
+
 template <typename Key, typename Value, typename Hasher, typename Equal>
 class hash_table
 {
 public:
-    struct value_type
+    // An entry as iteration shows it: references into the bucket, so that the bucket itself
+    // stays (stored hash, key, value) without padding between hash and key.
+    template <bool IsConst>
+    struct entry_reference
     {
-        Key first;
-        [[no_unique_address]] Value second;
+        const Key& first;
+        std::conditional_t<IsConst, const Value&, Value&> second;
+        const entry_reference* operator->() const { return this; }
     };
 
 private:
     struct Bucket
     {
         uint32_t hash;
-        union
-        {
-            char unused;
-            value_type entry;
-        };
-        constexpr Bucket() : hash(hashdetail::kEmptyHash), unused(0) {}
-        constexpr ~Bucket() {}
+        HashSlot<Key> key;
+        [[no_unique_address]] HashSlot<Value> value;
+        constexpr Bucket() : hash(hashdetail::kEmptyHash) {}
         bool IsLive() const { return hash < hashdetail::kDeletedHash; }
+        void Destroy()
+        {
+            key.object.~Key();
+            if constexpr (!std::is_same_v<Value, HashTableNoValue>)
+                value.object.~Value();
+        }
     };
 
     // Empty tables point here, so lookups need no null check; it is never written.
@@ -111,8 +137,7 @@ public:
     {
     public:
         using BucketPtr = std::conditional_t<IsConst, const Bucket*, Bucket*>;
-        using reference = std::conditional_t<IsConst, const value_type&, value_type&>;
-        using pointer = std::conditional_t<IsConst, const value_type*, value_type*>;
+        using reference = entry_reference<IsConst>;
 
         iterator_base() = default;
         iterator_base(BucketPtr at, BucketPtr end) : m_At(at), m_End(end) { SkipDead(); }
@@ -121,8 +146,8 @@ public:
         {
         }
 
-        reference operator*() const { return m_At->entry; }
-        pointer operator->() const { return &m_At->entry; }
+        reference operator*() const { return reference{m_At->key.object, m_At->value.object}; }
+        reference operator->() const { return **this; }
         iterator_base& operator++()
         {
             ++m_At;
@@ -200,7 +225,9 @@ public:
         Bucket* b = FindInsertBucket(fullHash);
         if (b->hash == hashdetail::kEmptyHash)
             --m_FreeSlots;
-        new (&b->entry) value_type{key, Value(std::forward<Args>(args)...)};
+        new (&b->key.object) Key(key);
+        if constexpr (!std::is_same_v<Value, HashTableNoValue>)
+            new (&b->value.object) Value(std::forward<Args>(args)...);
         b->hash = StoredHash(fullHash);
         ++m_Count;
         return {iterator(b, BucketsEnd()), true};
@@ -262,7 +289,7 @@ private:
         for (size_t step = 1;; ++step)
         {
             Bucket* b = m_Buckets + index;
-            if (b->hash == stored && Equal()(b->entry.first, key))
+            if (b->hash == stored && Equal()(b->key.object, key))
                 return b;
             if (b->hash == hashdetail::kEmptyHash)
                 return nullptr;
@@ -285,7 +312,7 @@ private:
 
     void EraseBucket(Bucket* b)
     {
-        b->entry.~value_type();
+        b->Destroy();
         b->hash = hashdetail::kDeletedHash;
         --m_Count;
     }
@@ -314,10 +341,12 @@ private:
         {
             if (!b->IsLive())
                 continue;
-            Bucket* target = FindInsertBucket(Hasher()(b->entry.first));
-            new (&target->entry) value_type(std::move(b->entry));
+            Bucket* target = FindInsertBucket(Hasher()(b->key.object));
+            new (&target->key.object) Key(std::move(b->key.object));
+            if constexpr (!std::is_same_v<Value, HashTableNoValue>)
+                new (&target->value.object) Value(std::move(b->value.object));
             target->hash = b->hash;
-            b->entry.~value_type();
+            b->Destroy();
         }
         if (old != &s_EmptyBucket)
             DAVOR_FREE(m_Label, old);
@@ -331,7 +360,7 @@ private:
         for (Bucket* b = m_Buckets; b != BucketsEnd(); ++b)
         {
             if (b->IsLive())
-                b->entry.~value_type();
+                b->Destroy();
         }
         DAVOR_FREE(m_Label, m_Buckets);
         m_Buckets = &s_EmptyBucket;

@@ -66,7 +66,7 @@ TEST(HashTable, InsertFindEraseAgreeWithAReferenceMapUnderRandomOperations)
         ASSERT_EQ(table.size(), reference.size());
     }
     std::map<int, int> iterated;
-    for (auto& entry : table)
+    for (auto entry : table)
         EXPECT_TRUE(iterated.emplace(entry.first, entry.second).second) << "visited twice: " << entry.first;
     EXPECT_EQ(iterated, reference);
 }
