@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -19,5 +20,6 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<NamedObject>(kModule);
     ok &= RegisterObjectClass<RuntimeInitializeOnLoadManager>(kModule);
     ok &= RegisterObjectClass<TimeManager>(kModule);
+    ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }
