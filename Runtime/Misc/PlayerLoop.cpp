@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Misc/TimeManager.h"
 
 PlayerLoopCallbacks gPlayerLoopCallbacks = {};
 PlayerLoopManagedInvoker gPlayerLoopManagedInvoker = nullptr;
@@ -225,8 +226,9 @@ void CleanupPlayerLoop()
 
 bool FixedUpdateLoopCondition()
 {
-    // No time manager in this build: there is no fixed time to step.
-    return false;
+    // Without a time manager there is no fixed time to step.
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->StepFixedTime();
 }
 
 bool IsValidPlayerLoopLayout(const PlayerLoopNode* nodes, size_t count)

@@ -1,11 +1,13 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Misc/TimeManager.h"
 
 bool IsNotBatchModeFrame = true;
 bool IsBatchMode = false;
@@ -30,6 +32,12 @@ void DoNothing()
 {
 }
 
+void PlayerUpdateTime()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Update();
+}
+
 void ExecuteMainThreadJobs()
 {
     if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
@@ -39,6 +47,24 @@ void ExecuteMainThreadJobs()
 void PlayerCleanupCachedData()
 {
     CallHook(gPlayerLoopHooks.cleanupCachedData);
+}
+
+// The behaviour managers exist from the engine's class start-up until its shutdown, which
+// brackets every frame.
+void ScriptRunBehaviourFixedUpdate()
+{
+    if (IsPlayingThisFrame)
+        GetFixedBehaviourManager().Update();
+}
+
+void ScriptRunBehaviourUpdate()
+{
+    GetBehaviourManager().Update();
+}
+
+void ScriptRunBehaviourLateUpdate()
+{
+    GetLateBehaviourManager().Update();
 }
 
 void PlayerSendFrameStarted()
@@ -85,12 +111,19 @@ void RegisterCorePlayerLoopCallbacks()
 {
     PlayerLoopCallbacks& c = gPlayerLoopCallbacks;
 
+    c.Initialization.PlayerUpdateTime = &PlayerUpdateTime;
+
     c.EarlyUpdate.GpuTimestamp = &DoNothing;
     c.EarlyUpdate.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
     c.EarlyUpdate.ClearLines = &DoNothing;
     c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
 
     c.FixedUpdate.ClearLines = &DoNothing;
+    c.FixedUpdate.ScriptRunBehaviourFixedUpdate = &ScriptRunBehaviourFixedUpdate;
+
+    c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
+
+    c.PreLateUpdate.ScriptRunBehaviourLateUpdate = &ScriptRunBehaviourLateUpdate;
 
     c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
     c.PostLateUpdate.PlayerUpdateCanvases = &PlayerUpdateCanvases;

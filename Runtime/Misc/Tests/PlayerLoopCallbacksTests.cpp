@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/EndOfFrameCallback.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -32,6 +33,7 @@ protected:
         gPlayerLoopHooks = {};
         IsNotBatchModeFrame = true;
         IsBatchMode = false;
+        CreateBehaviourManagers();
         RegisterCorePlayerLoopCallbacks();
     }
     void TearDown() override
@@ -39,17 +41,22 @@ protected:
         CleanupPlayerLoop();
         gPlayerLoopCallbacks = {};
         gPlayerLoopHooks = {};
+        DestroyBehaviourManagers();
     }
 };
 
 TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
 {
     const char* kFilledHere[] = {
+        "Initialization/PlayerUpdateTime",
         "EarlyUpdate/GpuTimestamp",
         "EarlyUpdate/ExecuteMainThreadJobs",
         "EarlyUpdate/ClearLines",
         "EarlyUpdate/PlayerCleanupCachedData",
         "FixedUpdate/ClearLines",
+        "FixedUpdate/ScriptRunBehaviourFixedUpdate",
+        "Update/ScriptRunBehaviourUpdate",
+        "PreLateUpdate/ScriptRunBehaviourLateUpdate",
         "PostLateUpdate/PlayerSendFrameStarted",
         "PostLateUpdate/PlayerUpdateCanvases",
         "PostLateUpdate/PlayerEmitCanvasGeometry",

@@ -1,0 +1,107 @@
+// A whole frame through the player loop with the core steps filled: the time manager's clocks
+// drive the fixed-step repetition and the behaviour managers run the scene's behaviours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/TimeManager.h"
+
+using namespace gotest;
+
+namespace
+{
+double s_Now = 0.0;
+double FakeClock()
+{
+    return s_Now;
+}
+
+bool s_SawFixedClock = true;
+void CheckFixedClockIsCurrent()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    s_SawFixedClock = s_SawFixedClock && time->IsUsingFixedTimeStep() &&
+                      time->GetCurrentClock().current == time->GetFixedClock().current;
+}
+
+class PlayerLoopFrameTest : public GameObjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectFixture::SetUp();
+        s_Now = 50.0;
+        TimeManager::SetTimeSource(&FakeClock);
+        m_Time = static_cast<TimeManager*>(Object::CreateByType(TimeManager::GetTypeStatic(), TimeManager::GetTypeStatic()));
+        ASSERT_NE(m_Time, nullptr);
+        m_Time->Reset();
+        SetGlobalManager(kTimeManagerIndex, m_Time);
+        gPlayerLoopCallbacks = {};
+        RegisterCorePlayerLoopCallbacks();
+    }
+    void TearDown() override
+    {
+        CleanupPlayerLoop();
+        gPlayerLoopCallbacks = {};
+        DeleteObjectImmediately(m_Time);
+        TimeManager::SetTimeSource(nullptr);
+        GameObjectFixture::TearDown();
+    }
+
+    void Frame(double seconds)
+    {
+        s_Now += seconds;
+        PlayerLoop();
+    }
+
+    TimeManager* m_Time = nullptr;
+};
+
+TEST_F(PlayerLoopFrameTest, FixedStepsThenUpdateThenLateUpdateEachFrame)
+{
+    GameObject& go = MakeGameObject("go");
+    AddComponent<TracingBehaviour>(go).SetEnabled(true);
+    gPlayerLoopCallbacks.FixedUpdate.PhysicsFixedUpdate = &CheckFixedClockIsCurrent;
+
+    // Past the frames that follow a reset.
+    Frame(0.016);
+    Frame(0.016);
+    Frame(0.016);
+    const float step = m_Time->GetFixedDeltaTime();
+    ASSERT_GT(step, 0.0f);
+
+    int totalSteps = 0;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const double trailing = m_Time->GetFrameClock().current - m_Time->GetFixedClock().current;
+        Trace().clear();
+        Frame(0.05);
+        const int expectedSteps = static_cast<int>(std::floor((trailing + 0.05) / step + 1e-9));
+        std::vector<std::string> expected(static_cast<size_t>(expectedSteps), "fixed go/TracingBehaviour");
+        expected.push_back("update go/TracingBehaviour");
+        expected.push_back("late go/TracingBehaviour");
+        EXPECT_EQ(Trace(), expected) << "frame " << frame;
+        // After the fixed steps the frame's own clock is current again.
+        EXPECT_FALSE(m_Time->IsUsingFixedTimeStep());
+        totalSteps += expectedSteps;
+    }
+    EXPECT_GT(totalSteps, 8); // 0.05 s frames take more than one fixed step on average
+    EXPECT_TRUE(s_SawFixedClock);
+}
+
+TEST_F(PlayerLoopFrameTest, NoTimeManagerMeansNoFixedSteps)
+{
+    GameObject& go = MakeGameObject("go");
+    AddComponent<TracingBehaviour>(go).SetEnabled(true);
+    SetGlobalManager(kTimeManagerIndex, nullptr);
+    Trace().clear();
+    Frame(0.05);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"update go/TracingBehaviour", "late go/TracingBehaviour"}));
+}
+} // namespace
