@@ -116,7 +116,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    // Slot order matters to nobody outside this class, but the defaults are the contract:
+    // The defaults below are what most subclasses inherit.
     virtual ~Object();
     // Called by RemoveFromRegistry, after the ID left the registry and before the destructor.
     virtual void CleanupBeforeDelete() {}
