@@ -1,0 +1,47 @@
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+
+namespace
+{
+const ScriptingGCHandleBridge* s_Bridge = nullptr;
+}
+
+void SetScriptingGCHandleBridge(const ScriptingGCHandleBridge* bridge)
+{
+    s_Bridge = bridge;
+}
+
+ScriptingGCHandle AcquireStrongScriptingGCHandle(ScriptingObjectPtr object)
+{
+    if (s_Bridge != nullptr)
+        return s_Bridge->acquireStrong(object);
+    ScriptingGCHandle handle;
+    if (object != nullptr)
+    {
+        handle.m_Handle = 0;
+        handle.m_Kind = ScriptingGCHandle::kKindDirect;
+        handle.m_Object = object;
+    }
+    return handle;
+}
+
+void ReleaseScriptingGCHandle(ScriptingGCHandle& handle)
+{
+    if (s_Bridge != nullptr && handle.m_Handle != ScriptingGCHandle::kNoHandle)
+        s_Bridge->release(handle);
+    handle = ScriptingGCHandle();
+}
+
+ScriptingObjectPtr GetScriptingGCHandleTarget(const ScriptingGCHandle& handle)
+{
+    if (handle.m_Kind == ScriptingGCHandle::kKindDirect)
+        return handle.m_Object;
+    if (handle.m_Handle == ScriptingGCHandle::kNoHandle || s_Bridge == nullptr)
+        return nullptr;
+    return s_Bridge->getTarget(handle);
+}
+
+void InvokeScriptAsyncOperationCompletion(ScriptingObjectPtr object)
+{
+    if (s_Bridge != nullptr && object != nullptr)
+        s_Bridge->invokeAsyncOperationCompletion(object);
+}
