@@ -42,10 +42,12 @@ struct Plain
     virtual ~Plain() = default;
     virtual void Update() = 0;
 };
+// As large as a behaviour, so both loops walk the same amount of memory.
 struct PlainCounting : Plain
 {
     void Update() override { ++m_Count; }
     uint64_t m_Count = 0;
+    char m_Padding[sizeof(CountingBehaviour) - sizeof(void*) - sizeof(uint64_t)] = {};
 };
 
 void StartObjectModel()
