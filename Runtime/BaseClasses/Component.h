@@ -9,13 +9,13 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 
 class GameObject;
 
-// Transfer option bit: the references between game objects and their components are left out.
-inline constexpr uint32_t kTransferOmitComponentReferences = 1u << 14;
-// Meta flags of those references.
+// Meta flags of the references between game objects and their components (followed by the
+// collectors, hidden in the editor); in-memory copies (kSerializeForInMemoryCopy) leave them out.
 inline constexpr TransferMetaFlags kComponentReferenceMetaFlags = static_cast<TransferMetaFlags>(0x41);
 
 namespace Davor
@@ -59,9 +59,8 @@ public:
     // Set by the game object when it attaches, activates or removes the component.
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
 
-    // The stored form, for every transfer visitor (visitors store and remap PPtr fields
-    // themselves and offer GetFlags for the transfer options). A reference that does not name a
-    // game object reads as null.
+    // The stored form, for every transfer visitor. A reference that does not name a game object
+    // reads as null.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
@@ -76,7 +75,7 @@ private:
 template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
-    if ((transfer.GetFlags() & kTransferOmitComponentReferences) != 0)
+    if ((transfer.GetFlags() & kSerializeForInMemoryCopy) != 0)
         return;
     const InstanceID before = GetGameObjectInstanceID();
     PPtr<GameObject> owner = PPtr<GameObject>::FromInstanceID(before);

@@ -196,7 +196,7 @@ template <class TransferFunction>
 void GameObject::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(6);
-    if ((transfer.GetFlags() & kTransferOmitComponentReferences) == 0)
+    if ((transfer.GetFlags() & kSerializeForInMemoryCopy) == 0)
     {
         if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4))
         {

@@ -36,9 +36,9 @@ struct Bytes
     }
     Bytes& Ref(const Object* o)
     {
-        const int64_t id = o != nullptr ? o->GetInstanceID() : 0;
-        I32(0);
-        w.Put(&id, 8);
+        const int64_t pathID = 0;
+        I32(o != nullptr ? o->GetInstanceID() : 0);
+        w.Put(&pathID, 8);
         return *this;
     }
     Bytes& Text(const std::string& s)
@@ -137,7 +137,7 @@ TEST_F(GameObjectTransferTest, OptionBitLeavesOutTheComponentReferences)
     TracingBehaviour& b = AddComponent<TracingBehaviour>(go);
     b.SetEnabled(true);
     Writer w;
-    w.options = kTransferOmitComponentReferences;
+    w.SetOptions(kSerializeForInMemoryCopy);
     go.Transfer(w);
     b.Transfer(w);
     EXPECT_EQ(std::count(w.fields.begin(), w.fields.end(), "m_Component"), 0);
@@ -158,8 +158,9 @@ TEST_F(GameObjectTransferTest, BehaviourStoresItsEnabledFlagAfterTheOwner)
     Bytes expected;
     expected.Ref(&go).U8(1).Align();
     EXPECT_EQ(w.bytes, expected.w.bytes);
-    EXPECT_EQ(w.fields, (std::vector<std::string>{"m_GameObject", "m_Enabled"}));
-    EXPECT_EQ(w.metaFlags[1], 0x101u);
+    EXPECT_EQ(w.fields, (std::vector<std::string>{"m_GameObject", "m_FileID", "m_PathID", "m_Enabled"}));
+    EXPECT_EQ(w.metaFlags[0], 0x41u);
+    EXPECT_EQ(w.metaFlags[3], 0x101u);
 
     TracingBehaviour& read = New<TracingBehaviour>();
     Reader r(w.bytes);
@@ -185,5 +186,79 @@ TEST_F(GameObjectTransferTest, OldListFormDropsMissingComponents)
     EXPECT_EQ(read.GetComponentAtIndex(1), &c);
     EXPECT_STREQ(read.GetName(), "old");
     EXPECT_EQ(read.GetLayer(), 2u);
+}
+} // namespace
+
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
+namespace
+{
+// Maps one instance ID to another.
+class SwapFunctor : public GenerateIDFunctor
+{
+public:
+    SwapFunctor(InstanceID from, InstanceID to) : m_From(from), m_To(to) {}
+    InstanceID GenerateInstanceID(InstanceID id, TransferMetaFlags flags) override
+    {
+        seenFlags.push_back(flags);
+        return id == m_From ? m_To : id;
+    }
+    std::vector<uint32_t> seenFlags;
+
+private:
+    InstanceID m_From, m_To;
+};
+
+TEST_F(GameObjectTransferTest, EngineVisitorsWriteReadAndRemapTheStoredForm)
+{
+    GameObject& go = MakeGameObject("Hero");
+    TracingComponent& c = AddComponent<TracingComponent>(go);
+    TracingBehaviour& b = AddComponent<TracingBehaviour>(go);
+    b.SetEnabled(true);
+
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer writer;
+        writer.GetCachedWriter().Start(cache);
+        go.Transfer(writer);
+        b.Transfer(writer);
+        ASSERT_TRUE(writer.GetCachedWriter().Finish());
+    }
+    Bytes expected;
+    expected.I32(3).Ref(&TransformOf(go)).Ref(&c).Ref(&b).Align().I32(0).Text("Hero").U16(0).U8(1); // nothing follows m_IsActive
+    expected.Ref(&go).U8(1).Align();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.w.bytes);
+
+    GameObject& copy = NewGameObject();
+    TracingBehaviour& readBehaviour = New<TracingBehaviour>();
+    {
+        MemoryCacheReader cache(bytes);
+        BinaryReadTransfer reader(0, kMemTempAlloc);
+        reader.GetCachedReader().Start(cache, 0, bytes.size());
+        copy.Transfer(reader);
+        readBehaviour.Transfer(reader);
+        EXPECT_FALSE(reader.GetCachedReader().IsOutOfRange());
+    }
+    ASSERT_EQ(copy.GetComponentCount(), 3u);
+    EXPECT_EQ(copy.GetComponentAtIndex(2), &b);
+    EXPECT_STREQ(copy.GetName(), "Hero");
+    EXPECT_EQ(readBehaviour.GetGameObjectPtr(), &go);
+    EXPECT_TRUE(readBehaviour.GetEnabled());
+
+    // Remapping with write-back re-resolves the entry and refreshes its type index.
+    TestTransform& replacement = New<TestTransform>();
+    SwapFunctor functor(c.GetInstanceID(), replacement.GetInstanceID());
+    InstanceIDRemapTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&functor);
+    copy.Transfer(remap);
+    EXPECT_EQ(copy.GetComponentAtIndex(1), &replacement);
+    EXPECT_EQ(copy.GetComponentTypeIndexAtIndex(1), TestTransform::GetTypeStatic()->GetRuntimeTypeIndex());
+    ASSERT_EQ(functor.seenFlags.size(), 3u);
+    EXPECT_EQ(functor.seenFlags[0] & 0x41u, 0x41u);
 }
 } // namespace

@@ -243,3 +243,50 @@ TEST_F(TagManagerTest, TruncatedDataLeavesAConsistentManager)
     EXPECT_EQ(m.GetDefaultSortingLayerPosition(), 0);
 }
 } // namespace
+
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
+namespace
+{
+TEST_F(TagManagerTest, EngineBinaryVisitorsRoundTripTheStoredForm)
+{
+    TagManager& source = Make();
+    {
+        Stored s;
+        Strings layers(32);
+        layers[12] = "Fielders";
+        s.Texts({"Runner", "Umpire"});
+        s.Texts(layers);
+        s.Sorting({{"Back", 3}, {"Default", 0}, {"Front", 4}});
+        Reader r(s.w.bytes);
+        source.Transfer(r);
+        ASSERT_FALSE(r.failed);
+    }
+    Writer reference;
+    source.Transfer(reference);
+
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer writer;
+        writer.GetCachedWriter().Start(cache);
+        source.Transfer(writer);
+        ASSERT_TRUE(writer.GetCachedWriter().Finish());
+    }
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), reference.bytes);
+
+    TagManager& copy = *static_cast<TagManager*>(Object::CreateByType(TagManager::GetTypeStatic(), TagManager::GetTypeStatic()));
+    MemoryCacheReader cache(bytes);
+    BinaryReadTransfer reader(0, kMemTempAlloc);
+    reader.GetCachedReader().Start(cache, 0, bytes.size());
+    copy.Transfer(reader);
+    EXPECT_FALSE(reader.GetCachedReader().IsOutOfRange());
+    EXPECT_EQ(copy.StringToTag(core::string("Umpire")), 20001);
+    EXPECT_EQ(copy.StringToLayer(core::string("Fielders")), 12);
+    EXPECT_EQ(copy.GetDefaultSortingLayerPosition(), 1);
+    EXPECT_EQ(copy.GetSortingLayerValueFromUniqueID(3), -1);
+}
+} // namespace

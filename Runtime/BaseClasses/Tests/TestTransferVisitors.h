@@ -1,7 +1,7 @@
 // Transfer visitors for tests: a binary writer and reader that follow the stored layout (basic
 // values as they are, arrays as a 32-bit count and their elements, alignment to 4) and record
-// the field names they visit. Object references are stored as their instance ID (m_FileID 0,
-// m_PathID the ID); the reader resolves them back.
+// the field names they visit. Unlike the engine's binary visitors they can read data of an older
+// stored version. References take the common stored form (TransferPPtr.h).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 
 namespace transfertest
 {
 // Raw data in field order: basic values as they are, arrays as a 32-bit count and elements.
-class Writer
+class Writer : public TransferBase
 {
 public:
     template <class T>
@@ -27,16 +27,6 @@ public:
             Put(&data, sizeof(T));
         else
             SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class T>
-    void Transfer(PPtr<T>& data, const char* name, TransferMetaFlags flags = kNoTransferFlags)
-    {
-        fields.push_back(name);
-        metaFlags.push_back(flags);
-        const int32_t fileID = 0;
-        const int64_t pathID = data.GetInstanceID();
-        Put(&fileID, 4);
-        Put(&pathID, 8);
     }
     template <class Container>
     void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
@@ -55,7 +45,7 @@ public:
     bool IsVersionSmallerOrEqual(int) const { return false; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
-    uint32_t GetFlags() const { return options; }
+    void SetOptions(uint32_t options) { m_Options = options; }
 
     void Put(const void* p, size_t n)
     {
@@ -67,11 +57,10 @@ public:
     std::vector<std::string> fields;
     std::vector<uint32_t> metaFlags;
     int version = 0;
-    uint32_t options = 0;
 };
 
 // Reads the given stored version; by default data as the current code writes it.
-class Reader
+class Reader : public TransferBase
 {
 public:
     static constexpr int kCurrentVersion = 1 << 30;
@@ -86,16 +75,6 @@ public:
             Get(&data, sizeof(T));
         else
             SerializeTraits<T>::Transfer(data, *this);
-    }
-    template <class T>
-    void Transfer(PPtr<T>& data, const char* name, TransferMetaFlags = kNoTransferFlags)
-    {
-        fields.push_back(name);
-        int32_t fileID = 0;
-        int64_t pathID = 0;
-        Get(&fileID, 4);
-        Get(&pathID, 8);
-        data.SetInstanceID(static_cast<InstanceID>(pathID));
     }
     template <class Container>
     void TransferSTLStyleArray(Container& data, TransferMetaFlags = kNoTransferFlags)
@@ -117,7 +96,7 @@ public:
     bool IsVersionSmallerOrEqual(int v) const { return m_Version <= v; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
-    uint32_t GetFlags() const { return options; }
+    void SetOptions(uint32_t options) { m_Options = options; }
     bool AtEnd() const { return m_Position == m_Data.size(); }
 
     void Get(void* p, size_t n)
@@ -134,7 +113,6 @@ public:
     }
 
     bool failed = false;
-    uint32_t options = 0;
     std::vector<std::string> fields;
 
 private:
