@@ -6,10 +6,13 @@ namespace
 {
 int32_t DesiredBlockCount(int32_t count, int32_t minIndicesPerJob, int32_t workers)
 {
-    int32_t desired = minIndicesPerJob != 0 ? (count + minIndicesPerJob - 1) / minIndicesPerJob : 0;
-    int32_t cap = 2 * workers + 2;
-    int32_t blocks = desired < cap ? desired : cap;
-    return blocks < kMaxBlockRanges ? blocks : kMaxBlockRanges;
+    // Wide arithmetic: counts near the 32-bit limit must not overflow on the way.
+    int64_t desired = minIndicesPerJob != 0 ? (int64_t(count) + minIndicesPerJob - 1) / minIndicesPerJob : 0;
+    int64_t cap = 2 * int64_t(workers) + 2;
+    int64_t blocks = desired < cap ? desired : cap;
+    if (blocks < 0)
+        return 0; // a negative count or minimum has nothing to split
+    return static_cast<int32_t>(blocks < kMaxBlockRanges ? blocks : kMaxBlockRanges);
 }
 }
 
@@ -37,12 +40,12 @@ int32_t ConfigureBlockRanges(BlockRange* ranges, int32_t count, int32_t minIndic
     int32_t blocks = GetBlockCount(count, minIndicesPerJob);
     if (count <= 0 || blocks <= 0)
         return 0;
-    int32_t size = (count + blocks - 1) / blocks;
-    int32_t n = (count + size - 1) / size;
+    int64_t size = (int64_t(count) + blocks - 1) / blocks;
+    int32_t n = static_cast<int32_t>((int64_t(count) + size - 1) / size);
     for (int32_t i = 0; i < n; ++i)
     {
-        ranges[i].startIndex = static_cast<uint64_t>(i) * size;
-        ranges[i].rangeSize = i == n - 1 ? static_cast<uint64_t>(count - (n - 1) * size) : static_cast<uint64_t>(size);
+        ranges[i].startIndex = static_cast<uint64_t>(i * size);
+        ranges[i].rangeSize = static_cast<uint64_t>(i == n - 1 ? count - (n - 1) * size : size);
         ranges[i].blockCount = static_cast<uint64_t>(n);
     }
     return n;

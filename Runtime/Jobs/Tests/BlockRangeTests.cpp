@@ -27,6 +27,7 @@ TEST(BlockRangeTests, BlockCountFollowsWorkersItemsAndTheCap)
     const Case cases[] = {
         {3, 100, 1, 8, 3}, {3, 5, 1, 5, 3}, {3, 100, 64, 2, 2}, {3, 0, 1, 0, 1}, {3, 100, 0, 0, 1},
         {3, 2, 1, 2, 2},   {7, 1000, 1, 16, 7}, {7, 1, 1, 1, 1},  {1, 100, 1, 4, 1}, {20, 1000, 1, 16, 16},
+        {3, 2147483647, 2, 8, 3}, {3, -5, 1, 0, 1}, {3, 100, -4, 0, 1},
     };
     for (const Case& c : cases)
     {
@@ -60,6 +61,12 @@ TEST(BlockRangeTests, RangesSplitEvenlyWithTheRemainderLast)
         EXPECT_EQ(ranges[i].blockCount, 8u);
     }
     EXPECT_EQ(ConfigureBlockRanges(ranges, 0, 1), 0);
+    EXPECT_EQ(ConfigureBlockRanges(ranges, -3, 1), 0);
+
+    // The largest count splits without overflow and covers every index.
+    int32_t n = ConfigureBlockRanges(ranges, 2147483647, 1);
+    ASSERT_EQ(n, 8);
+    EXPECT_EQ(ranges[n - 1].startIndex + ranges[n - 1].rangeSize, 2147483647u);
 }
 
 TEST(BlockRangeTests, FewerRangesThanBlocksWhenSizesRoundUp)
