@@ -48,18 +48,6 @@ struct SerializeTraits<Mixed> : SerializeTraitsBase<Mixed>
     static void Transfer(Mixed& data, TransferFunction& transfer) { data.Transfer(transfer); }
 };
 
-template <class T>
-dynamic_array<uint8_t> WriteBinary(T& value, uint32_t options)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter cache(bytes);
-    BinaryWriteTransfer transfer(options);
-    transfer.GetCachedWriter().Start(cache);
-    transfer.Transfer(value, "Base");
-    EXPECT_TRUE(transfer.GetCachedWriter().Finish());
-    return bytes;
-}
-
 namespace
 {
 // Reads one value; answers the bytes consumed.

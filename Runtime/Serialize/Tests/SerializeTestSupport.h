@@ -40,6 +40,7 @@ inline std::string CorruptedMessage(const char* name)
 }
 
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -70,7 +71,16 @@ struct SerializeTraits<IntBoolString> : SerializeTraitsBase<IntBoolString>
 
 // Writes one value with BinaryWriteTransfer into a byte array.
 template <class T>
-dynamic_array<uint8_t> WriteBinary(T& value, uint32_t options = 0);
+dynamic_array<uint8_t> WriteBinary(T& value, uint32_t options = 0)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().Start(cache);
+    transfer.Transfer(value, "Base");
+    transfer.GetCachedWriter().Finish();
+    return bytes;
+}
 
 inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
 {
