@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
@@ -37,6 +38,11 @@ public:
     // leave their tables are reported and skipped: the table comes from a file.
     void ExecuteInitializeOnLoad(bool before);
 
+    // The stored table, described once for every transfer visitor (the GlobalGameManager part
+    // stores nothing).
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<core::string> m_NamespaceNames;
     dynamic_array<ClassInfo> m_ClassInfos;
@@ -49,6 +55,59 @@ public:
 private:
     void ExecuteMethods(const dynamic_array<int32_t>& orders, const char* listName);
 };
+
+template <>
+struct SerializeTraits<RuntimeInitializeOnLoadManager::ClassInfo> : SerializeTraitsBase<RuntimeInitializeOnLoadManager::ClassInfo>
+{
+    static const char* GetTypeString() { return "ClassInfo"; }
+    template <class TransferFunction>
+    static void Transfer(RuntimeInitializeOnLoadManager::ClassInfo& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_AssemblyNameIndex, "m_AssemblyNameIndex");
+        transfer.Transfer(data.m_NamespaceIndex, "m_NamespaceIndex");
+        transfer.Transfer(data.m_ClassName, "m_ClassName");
+        transfer.Transfer(data.m_NumOfMethods, "m_NumOfMethods");
+        transfer.Transfer(data.m_MethodIndex, "m_MethodIndex");
+        transfer.Align();
+        transfer.Transfer(data.m_IsDavorClass, "m_IsDavorClass");
+        transfer.Align();
+    }
+};
+
+template <>
+struct SerializeTraits<RuntimeInitializeOnLoadManager::ClassMethodInfo>
+    : SerializeTraitsBase<RuntimeInitializeOnLoadManager::ClassMethodInfo>
+{
+    static const char* GetTypeString() { return "ClassMethodInfo"; }
+    template <class TransferFunction>
+    static void Transfer(RuntimeInitializeOnLoadManager::ClassMethodInfo& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_ClassIndex, "m_ClassIndex");
+        transfer.Transfer(data.m_MethodName, "m_MethodName");
+        transfer.Transfer(data.m_OrderNumber, "m_OrderNumber");
+        transfer.Align();
+    }
+};
+
+template <class TransferFunction>
+void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Align();
+    transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
+    transfer.Align();
+    transfer.Transfer(m_ClassInfos, "m_ClassInfos");
+    transfer.Align();
+    transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
+    transfer.Align();
+    transfer.Transfer(m_BeforeDavorMethodExecutionOrders, "m_BeforeDavorMethodExecutionOrders");
+    transfer.Align();
+    transfer.Transfer(m_AfterDavorMethodExecutionOrders, "m_AfterDavorMethodExecutionOrders");
+    transfer.Align();
+    transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
+    transfer.Align();
+    transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
+}
 
 // ManagerTable entry 16; null when the global settings have none.
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager();

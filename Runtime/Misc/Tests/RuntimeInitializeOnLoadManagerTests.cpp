@@ -199,3 +199,91 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, ManagerIsFoundInItsTableEntry)
     SetGlobalManager(kRuntimeInitializeOnLoadManagerIndex, nullptr);
 }
 } // namespace
+
+#include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
+
+namespace
+{
+// Little-endian bytes as the stored form lays them out.
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    Bytes& Int(int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& Byte(uint8_t v)
+    {
+        data.push_back(v);
+        return *this;
+    }
+    Bytes& Text(const char* text)
+    {
+        const std::string s(text);
+        Int(static_cast<int32_t>(s.size()));
+        data.insert(data.end(), s.begin(), s.end());
+        return Align();
+    }
+    Bytes& Align()
+    {
+        while (data.size() % 4 != 0)
+            data.push_back(0);
+        return *this;
+    }
+};
+
+TEST_F(RuntimeInitializeOnLoadManagerTest, StoredFormIsLaidOutFieldByFieldAndReadsBack)
+{
+    m->m_AssemblyNames = {core::string("Game.dll")};
+    m->m_NamespaceNames = {core::string("A")};
+    m->m_ClassInfos.clear();
+    AddClass(0, 0, "Boot", false);
+    m->m_ClassInfos[0].m_NumOfMethods = 1;
+    AddMethod(0, "Setup");
+    m->m_ClassMethodInfos[0].m_OrderNumber = 7;
+    m->m_BeforeMethodExecutionOrders = {0};
+    m->m_AfterDavorMethodExecutionOrders = {0, 0};
+
+    transfertest::Writer writer;
+    m->Transfer(writer);
+
+    Bytes expected;
+    expected.Int(1).Text("Game.dll").Align();
+    expected.Int(1).Text("A").Align();
+    expected.Int(1).Int(0).Int(0).Text("Boot").Int(1).Int(0).Align().Byte(0).Align().Align();
+    expected.Int(1).Int(0).Text("Setup").Int(7).Align().Align();
+    expected.Int(0);               // m_BeforeDavorMethodExecutionOrders
+    expected.Int(2).Int(0).Int(0); // m_AfterDavorMethodExecutionOrders
+    expected.Int(1).Int(0);        // m_BeforeMethodExecutionOrders
+    expected.Int(0);               // m_AfterMethodExecutionOrders
+    EXPECT_EQ(writer.bytes, expected.data);
+
+    const std::vector<std::string> kTopLevel = {"m_AssemblyNames", "m_NamespaceNames", "m_ClassInfos", "m_ClassMethodInfos",
+                                                "m_BeforeDavorMethodExecutionOrders", "m_AfterDavorMethodExecutionOrders",
+                                                "m_BeforeMethodExecutionOrders", "m_AfterMethodExecutionOrders"};
+    size_t next = 0;
+    for (const std::string& field : writer.fields)
+        if (next < kTopLevel.size() && field == kTopLevel[next])
+            ++next;
+    EXPECT_EQ(next, kTopLevel.size());
+
+    Object* object = Object::CreateByType(RuntimeInitializeOnLoadManager::GetTypeStatic(),
+                                          RuntimeInitializeOnLoadManager::GetTypeStatic());
+    auto* copy = static_cast<RuntimeInitializeOnLoadManager*>(object);
+    transfertest::Reader reader(writer.bytes);
+    copy->Transfer(reader);
+    EXPECT_FALSE(reader.failed);
+    EXPECT_TRUE(reader.AtEnd());
+    ASSERT_EQ(copy->m_ClassInfos.size(), 1u);
+    EXPECT_EQ(copy->m_ClassInfos[0].m_ClassName, "Boot");
+    EXPECT_EQ(copy->m_ClassInfos[0].m_NumOfMethods, 1);
+    ASSERT_EQ(copy->m_ClassMethodInfos.size(), 1u);
+    EXPECT_EQ(copy->m_ClassMethodInfos[0].m_MethodName, "Setup");
+    EXPECT_EQ(copy->m_ClassMethodInfos[0].m_OrderNumber, 7);
+    EXPECT_EQ(copy->m_AfterDavorMethodExecutionOrders.size(), 2u);
+    DeleteObjectImmediately(copy);
+}
+
+} // namespace
