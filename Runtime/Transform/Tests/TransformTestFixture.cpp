@@ -49,6 +49,7 @@ void TransformFixture::RegisterTestClasses()
     ASSERT_TRUE(RegisterTransformClasses());
     ASSERT_TRUE(RegisterRectTransformClasses());
     ASSERT_TRUE(RegisterObjectClass<MessageRecorder>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<DeactivationHook>("Test"));
 }
 
 void TransformFixture::SetUp()
@@ -119,4 +120,5 @@ void TransformFixture::ExpectStorageMatchesTree(Transform& root)
 }
 } // namespace transformtest
 
+DAVOR_IMPLEMENT_OBJECT_CLASS_FULL(transformtest::DeactivationHook, "TransformDeactivationHook", "", 93101, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_CLASS_FULL(transformtest::MessageRecorder, "TransformMessageRecorder", "", 93100, kTypeNoFlags)

@@ -2,6 +2,7 @@
 // transform messages it receives; game objects made here are deleted at the end of the test.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ class MessageRecorder : public Davor::Component
     DAVOR_DECLARE_OBJECT_CLASS(MessageRecorder, Davor::Component)
 public:
     MessageRecorder(MemLabelId label, CreationMode mode) : Davor::Component(label, mode) {}
+};
+
+// Runs a test's code while its game object deactivates it.
+class DeactivationHook : public Davor::Component
+{
+    DAVOR_DECLARE_OBJECT_CLASS(DeactivationHook, Davor::Component)
+public:
+    DeactivationHook(MemLabelId label, CreationMode mode) : Davor::Component(label, mode) {}
+    void Deactivate(int32_t deactivateMode) override
+    {
+        if (onDeactivate)
+            onDeactivate();
+        Davor::Component::Deactivate(deactivateMode);
+    }
+    std::function<void()> onDeactivate;
 };
 
 class TransformFixture : public ObjectModelFixture

@@ -210,6 +210,29 @@ TEST_F(TransformTests, RefusesWhileTheGameObjectOrNewParentIsBeingDestroyed)
     EXPECT_TRUE(Received().empty());
 }
 
+TEST_F(TransformTests, RefusesWhileAParentIsBeingDeactivated)
+{
+    Transform& p = Make("P");
+    Transform& c = Make("C", &p);
+    Transform& other = Make("Other");
+    p.GetGameObject().Activate();
+    DeactivationHook& hook = Add<DeactivationHook>(p.GetGameObject());
+    std::vector<bool> results;
+    hook.onDeactivate = [&] {
+        results.push_back(c.SetParent(&other));
+        results.push_back(other.SetParent(&p));
+    };
+    LogRecorder log;
+    p.GetGameObject().SetActive(false);
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_EQ(c.GetParent(), &p);
+    EXPECT_EQ(other.GetParent(), nullptr);
+    EXPECT_EQ(log.messages,
+              (std::vector<std::string>{"Cannot set the parent of the GameObject 'C' while activating or deactivating the parent GameObject 'P'.",
+                                        "Cannot set the parent of the GameObject 'Other' while activating or deactivating the parent GameObject 'P'."}));
+    hook.onDeactivate = nullptr;
+}
+
 TEST_F(TransformTests, TreeQueries)
 {
     Transform& r = Make("R");
