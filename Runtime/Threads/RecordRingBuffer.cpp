@@ -1,6 +1,7 @@
 #include "Runtime/Threads/RecordRingBuffer.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <cstring>
@@ -66,6 +67,13 @@ void RecordRingBuffer::CopyOut(uint32_t offset, void* destination, uint32_t coun
 
 void RecordRingBuffer::Write(void* record, uint32_t offset, const void* bytes, uint32_t count)
 {
+    uint32_t length;
+    memcpy(&length, record, sizeof(length));
+    if (offset > length || count > length - offset)
+    {
+        ErrorString("RecordRingBuffer: write past the end of the reserved record refused");
+        return;
+    }
     uint32_t start = static_cast<uint32_t>(static_cast<uint8_t*>(record) - m_Begin);
     CopyIn(start + 4 + offset, bytes, count);
 }

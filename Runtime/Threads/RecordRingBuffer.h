@@ -20,7 +20,8 @@ public:
 
     // The record's place (its length word), or null when the ring has no room.
     void* Reserve(uint32_t length);
-    // Copies `count` bytes to `offset` within the record's payload.
+    // Copies `count` bytes to `offset` within the record's payload; a write that would pass the
+    // reserved length is refused with an error.
     void Write(void* record, uint32_t offset, const void* bytes, uint32_t count);
     // Makes the record visible; waits for earlier reservations to commit first. With `bytes`
     // the payload is copied in first.

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/RecordRingBuffer.h"
 
+#include "Runtime/Threads/Tests/CapturedLog.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -43,6 +45,40 @@ TEST(RecordRingBufferTests, RecordsRoundTripAndWrapAroundTheEnd)
         EXPECT_FALSE(ring.Read(out.data()));
         EXPECT_EQ(ring.Peek(), 0u);
     }
+}
+
+TEST(RecordRingBufferTests, WritesPastTheReservedRecordAreRefused)
+{
+    RecordRingBuffer ring(64);
+    void* before = ring.Reserve(8);
+    void* record = ring.Reserve(8);
+    void* after = ring.Reserve(8);
+    ASSERT_NE(after, nullptr);
+    uint8_t big[200];
+    memset(big, 0xAB, sizeof(big));
+    struct Case
+    {
+        uint32_t offset;
+        uint32_t count;
+    };
+    const Case refused[] = {{0, 9}, {4, 5}, {9, 0}, {0, 200}, {0xFFFFFFF0u, 0x20}};
+    CapturedLog log;
+    for (const Case& c : refused)
+        ring.Write(record, c.offset, big, c.count);
+    EXPECT_EQ(log.Entries().size(), sizeof(refused) / sizeof(refused[0]));
+    // The neighbours' length words are untouched.
+    uint32_t length = 0;
+    memcpy(&length, after, 4);
+    EXPECT_EQ(length, 8u);
+    ring.Write(record, 4, big, 4);
+    EXPECT_EQ(log.Entries().size(), sizeof(refused) / sizeof(refused[0]));
+    ring.Commit(before);
+    ring.Commit(record);
+    ring.Commit(after);
+    uint8_t out[8];
+    EXPECT_TRUE(ring.Read(out));
+    EXPECT_TRUE(ring.Read(out));
+    EXPECT_EQ(out[4], 0xAB);
 }
 
 TEST(RecordRingBufferTests, SizesThatAreNotPowersOfTwoAreRefused)
