@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -20,6 +21,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<NamedObject>(kModule);
     ok &= RegisterObjectClass<RuntimeInitializeOnLoadManager>(kModule);
     ok &= RegisterObjectClass<TimeManager>(kModule);
+    ok &= RegisterObjectClass<BuildSettings>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }
