@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
@@ -19,6 +20,9 @@ namespace
 {
 // The option is read once the start-up options are known, when the engine statics are created.
 StaticInitRegistration s_BatchModeOption([](void*) { IsBatchMode = BootConfig::HasKey("batchmode"); }, nullptr);
+
+// The input manager's text-field flag as "PreUpdate/CheckTexFieldInput" saw it this frame.
+bool s_TextFieldInputAtCheck = false;
 
 void CallHook(void (*hook)())
 {
@@ -47,6 +51,35 @@ void ExecuteMainThreadJobs()
 void PlayerCleanupCachedData()
 {
     CallHook(gPlayerLoopHooks.cleanupCachedData);
+}
+
+void UpdateInputManager()
+{
+    if (!IsPlayingThisFrame)
+        return;
+    if (InputManager* input = GetInputManagerPtr())
+        input->ProcessInput();
+}
+
+void CheckTexFieldInput()
+{
+    InputManager* input = GetInputManagerPtr();
+    s_TextFieldInputAtCheck = input != nullptr && input->GetTextFieldFocus();
+}
+
+// A text field that took the keyboard during this frame must not leave the keys that typed into
+// it held for the game.
+void ResetInputAxis()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->GetTextFieldFocus() && !s_TextFieldInputAtCheck)
+        input->ResetInputAxes();
+}
+
+void InputEndFrame()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->EndFrame();
 }
 
 // The behaviour managers exist from the engine's class start-up until its shutdown, which
@@ -117,9 +150,12 @@ void RegisterCorePlayerLoopCallbacks()
     c.EarlyUpdate.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
     c.EarlyUpdate.ClearLines = &DoNothing;
     c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
+    c.EarlyUpdate.UpdateInputManager = &UpdateInputManager;
 
     c.FixedUpdate.ClearLines = &DoNothing;
     c.FixedUpdate.ScriptRunBehaviourFixedUpdate = &ScriptRunBehaviourFixedUpdate;
+
+    c.PreUpdate.CheckTexFieldInput = &CheckTexFieldInput;
 
     c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
 
@@ -131,5 +167,7 @@ void RegisterCorePlayerLoopCallbacks()
     c.PostLateUpdate.PlayerSendFrameComplete = &PlayerSendFrameComplete;
     c.PostLateUpdate.PlayerSendFramePostPresent = &PlayerSendFramePostPresent;
     c.PostLateUpdate.TriggerEndOfFrameCallbacks = &TriggerEndOfFrameCallbacks;
+    c.PostLateUpdate.InputEndFrame = &InputEndFrame;
+    c.PostLateUpdate.ResetInputAxis = &ResetInputAxis;
     c.PostLateUpdate.MemoryFrameMaintenance = &MemoryFrameMaintenance;
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -42,6 +43,10 @@ protected:
         ASSERT_NE(m_Time, nullptr);
         m_Time->Reset();
         SetGlobalManager(kTimeManagerIndex, m_Time);
+        m_Input = static_cast<InputManager*>(Object::CreateByType(InputManager::GetTypeStatic(), InputManager::GetTypeStatic()));
+        ASSERT_NE(m_Input, nullptr);
+        m_Input->Reset();
+        SetGlobalManager(kInputManagerIndex, m_Input);
         gPlayerLoopCallbacks = {};
         RegisterCorePlayerLoopCallbacks();
     }
@@ -49,6 +54,7 @@ protected:
     {
         CleanupPlayerLoop();
         gPlayerLoopCallbacks = {};
+        DeleteObjectImmediately(m_Input);
         DeleteObjectImmediately(m_Time);
         TimeManager::SetTimeSource(nullptr);
         GameObjectFixture::TearDown();
@@ -61,6 +67,7 @@ protected:
     }
 
     TimeManager* m_Time = nullptr;
+    InputManager* m_Input = nullptr;
 };
 
 TEST_F(PlayerLoopFrameTest, FixedStepsThenUpdateThenLateUpdateEachFrame)
@@ -103,5 +110,42 @@ TEST_F(PlayerLoopFrameTest, NoTimeManagerMeansNoFixedSteps)
     Trace().clear();
     Frame(0.05);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"update go/TracingBehaviour", "late go/TracingBehaviour"}));
+}
+constexpr int32_t kKey = 97;
+std::vector<bool> s_KeyDownSeen;
+void RecordKeyDown()
+{
+    s_KeyDownSeen.push_back(GetInputManagerPtr()->GetKeyDown(kKey));
+}
+void FocusTextField()
+{
+    GetInputManagerPtr()->SetTextFieldFocus(true);
+}
+
+TEST_F(PlayerLoopFrameTest, KeyPressedBeforeAFrameIsDownDuringThatFrameOnly)
+{
+    gPlayerLoopCallbacks.Update.DirectorUpdate = &RecordKeyDown;
+    s_KeyDownSeen.clear();
+    m_Input->SetKeyState(kKey, true);
+    Frame(0.016);
+    Frame(0.016);
+    EXPECT_EQ(s_KeyDownSeen, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(m_Input->GetKey(kKey)); // still held
+}
+
+TEST_F(PlayerLoopFrameTest, TextFieldTakingFocusResetsTheKeysAtTheEndOfThatFrameOnly)
+{
+    m_Input->SetKeyState(kKey, true);
+    Frame(0.016);
+    EXPECT_TRUE(m_Input->GetKey(kKey));
+
+    gPlayerLoopCallbacks.Update.DirectorUpdate = &FocusTextField;
+    Frame(0.016);
+    EXPECT_FALSE(m_Input->GetKey(kKey));
+
+    // Focus kept from the frame before: keys typed now stay.
+    m_Input->SetKeyState(kKey, true);
+    Frame(0.016);
+    EXPECT_TRUE(m_Input->GetKey(kKey));
 }
 } // namespace
