@@ -1,9 +1,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(GameObject, 1, kTypeNoFlags)
@@ -481,22 +485,137 @@ void GameObject::CheckConsistency()
         ++i;
     }
 
-    // The Transform goes first.
-    if (s_HierarchyAccess != nullptr)
+    ApplyTransformRule();
+}
+
+namespace
+{
+// Gives the winner the loser's place under its parent (or drops the loser there when the
+// winner has a parent already) and the loser's children it lacks; the loser ends unlinked.
+void MergeTransformInto(Transform& winner, Transform& loser, bool copyValues)
+{
+    if (copyValues)
     {
-        const TypeRecord* transformType = s_HierarchyAccess->transformType;
-        for (size_t i = 0; i < m_Component.size(); ++i)
+        const Vector3f position = loser.GetSerializedLocalPosition();
+        winner.SetSerializedLocalValues(position, loser.GetSerializedLocalRotation(), loser.GetSerializedLocalScale());
+        if (winner.Is<UI::RectTransform>())
+            static_cast<UI::RectTransform&>(winner).SetAnchoredPosition(Vector2f(position.x, position.y));
+    }
+    if (Transform* parent = loser.GetParent())
+    {
+        dynamic_array<Transform*>& siblings = parent->GetChildrenInternal();
+        Transform** place = std::find(siblings.begin(), siblings.end(), &loser);
+        if (place != siblings.end())
         {
-            if (m_Component[i].typeIndex - transformType->runtimeTypeIndex < transformType->descendantCount)
+            if (winner.GetParent() == nullptr && &winner != parent)
             {
-                if (i != 0)
-                {
-                    const ComponentPair pair = m_Component[i];
-                    m_Component.erase(m_Component.begin() + i);
-                    m_Component.insert(m_Component.begin(), pair);
-                }
-                break;
+                *place = &winner;
+                winner.SetFatherInternal(parent);
+            }
+            else
+            {
+                siblings.erase(place);
             }
         }
+        loser.SetFatherInternal(nullptr);
+    }
+    dynamic_array<Transform*>& children = winner.GetChildrenInternal();
+    for (Transform* child : loser.GetChildrenInternal())
+    {
+        if (child == nullptr || child == &winner)
+            continue;
+        if (std::find(children.begin(), children.end(), child) == children.end())
+            children.push_back(child);
+        child->SetFatherInternal(&winner);
+    }
+    loser.GetChildrenInternal().clear();
+}
+} // namespace
+
+void GameObject::ApplyTransformRule()
+{
+    if (s_HierarchyAccess == nullptr)
+        return;
+    const TypeRecord* transformType = s_HierarchyAccess->transformType;
+    const InstanceID self = GetInstanceID();
+    auto isTransform = [&](const ComponentPair& pair) {
+        return pair.typeIndex - transformType->runtimeTypeIndex < transformType->descendantCount;
+    };
+
+    int32_t kept = -1;
+    uint32_t found = 0;
+    bool mergedDifferentClasses = false;
+    bool stopped = false;
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (!isTransform(m_Component[i]))
+        {
+            ++i;
+            continue;
+        }
+        ++found;
+        if (kept < 0)
+        {
+            kept = static_cast<int32_t>(i++);
+            continue;
+        }
+        // Merging needs the engine's transforms and their links only, before any storage exists.
+        Davor::Component* keptComponent = m_Component[kept].component;
+        Davor::Component* laterComponent = m_Component[i].component;
+        if (IsPersistent() || !keptComponent->Is<Transform>() || !laterComponent->Is<Transform>())
+        {
+            stopped = true;
+            break;
+        }
+        Transform& keptTransform = *static_cast<Transform*>(keptComponent);
+        Transform& later = *static_cast<Transform*>(laterComponent);
+        if (keptTransform.GetHierarchyNoWait() != nullptr || later.GetHierarchyNoWait() != nullptr)
+        {
+            stopped = true;
+            break;
+        }
+
+        const bool sameClass = m_Component[kept].typeIndex == m_Component[i].typeIndex;
+        if (sameClass || mergedDifferentClasses || keptTransform.Is<UI::RectTransform>())
+        {
+            MergeTransformInto(keptTransform, later, !sameClass && !mergedDifferentClasses);
+            mergedDifferentClasses |= !sameClass;
+            later.SetGameObjectInternal(nullptr);
+            m_Component.erase(m_Component.begin() + i);
+        }
+        else
+        {
+            MergeTransformInto(later, keptTransform, true);
+            mergedDifferentClasses = true;
+            keptTransform.SetGameObjectInternal(nullptr);
+            m_Component.erase(m_Component.begin() + kept);
+            kept = static_cast<int32_t>(i - 1);
+        }
+    }
+
+    if (found == 0)
+    {
+        ErrorStringObjectID("Transform component could not be found on game object. Adding one!", self);
+        Object* created = Object::CreateByType(transformType, transformType);
+        if (created == nullptr)
+            return;
+        created->Reset();
+        InsertComponentFirst(*static_cast<Davor::Component*>(created));
+        return;
+    }
+
+    if (kept > 0 && !stopped)
+    {
+        const ComponentPair pair = m_Component[kept];
+        m_Component.erase(m_Component.begin() + kept);
+        m_Component.insert(m_Component.begin(), pair);
+    }
+
+    if (found > 1)
+    {
+        if (stopped)
+            ErrorStringObjectID("Prefab has multiple Transform components! Removing them automatically would not be safe.", self);
+        else
+            ErrorStringObjectID("GameObject has multiple Transform components! Merged into single one.", self);
     }
 }

@@ -177,6 +177,8 @@ public:
 
 private:
     void AttachComponent(Davor::Component& component);
+    // One Transform, first in the list: merges extra ones, adds a missing one.
+    void ApplyTransformRule();
     void RelinkActiveList();
     void RunActivation(int32_t deactivateMode);
     void ActivateAwakeRecursively(int32_t deactivateMode, dynamic_array<InstanceID>& awakeQueue);
