@@ -11,7 +11,7 @@ davor_test_rule(foundation "^Runtime/Serialize/(TransferFunctions|Tests/(CommonS
 davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|PlatformInfo)")
 
 # Subsystem 3: serialization, loading and scenes.
-davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead)")
+davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
