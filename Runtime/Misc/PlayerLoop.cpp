@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 PlayerLoopCallbacks gPlayerLoopCallbacks = {};
 PlayerLoopManagedInvoker gPlayerLoopManagedInvoker = nullptr;
@@ -146,7 +147,6 @@ void BuildDefaultPlayerLoop()
     if (nodes.size() < kDefaultPlayerLoopNodeCount)
         return;
 
-    // The script-side phase and step types come from the scripting bridge; without it they are null.
     PlayerLoopNode& root = nodes[0];
     root = PlayerLoopNode();
     root.m_SubtreeSize = kDefaultPlayerLoopNodeCount - 1;
@@ -165,6 +165,8 @@ void BuildDefaultPlayerLoop()
             PlayerLoopNode& systemNode = nodes[at++];
             systemNode = PlayerLoopNode();
             systemNode.m_NativeCallbackVariable = kSystems[system].variable;
+            systemNode.m_ManagedSystemType =
+                FindScriptingClassInAssembly(kPlayerLoopScriptAssembly, kPlayerLoopScriptNamespace, kSystems[system].name);
         }
     }
 }

@@ -53,6 +53,11 @@ enum class PlayerLoopFiller : uint8_t
     None,   // nobody: the step does nothing
 };
 
+// The script-side types of the phases and steps: class "Phase" or nested class "Phase/System"
+// of this namespace in this assembly.
+inline constexpr const char* kPlayerLoopScriptAssembly = "DavorEngine.CoreModule.dll";
+inline constexpr const char* kPlayerLoopScriptNamespace = "DavorEngine.Experimental.PlayerLoop";
+
 // The root, the phases and the steps.
 inline constexpr size_t kDefaultPlayerLoopNodeCount = 1 + kPlayerLoopPhaseCount + kPlayerLoopSystemCount;
 
@@ -102,7 +107,8 @@ void PlayerLoop();
 // Builds the default loop (sized to kDefaultPlayerLoopNodeCount) and makes it current; registers
 // the reset of custom loops with the engine-shutdown callbacks.
 void InitDefaultPlayerLoop();
-// Writes the default tree into the default node array, which must already hold its nodes.
+// Writes the default tree into the default node array, which must already hold its nodes. Each
+// step node gets its script-side type when the script runtime knows it (null otherwise).
 void BuildDefaultPlayerLoop();
 // Runs a node's children (repeatedly while it has a loop condition that answers true).
 void ExecutePlayerLoopNode(const PlayerLoopNode* node);

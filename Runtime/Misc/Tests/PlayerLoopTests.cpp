@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Threads/Tests/CapturedLog.h"
 
 namespace
@@ -448,5 +449,38 @@ TEST_F(PlayerLoopTest, FreeingLentNodesLeavesThemAlone)
     FreePlayerLoopNodes(owned);
     EXPECT_TRUE(owned.empty());
     EXPECT_EQ(owned.capacity(), 0u);
+}
+// A script runtime whose classes are the names it was asked for (kept alive by the test).
+std::vector<std::string> s_LookedUp;
+ScriptingClassPtr FindByName(const char* assembly, const char* ns, const char* name)
+{
+    if (std::string(assembly) != "DavorEngine.CoreModule.dll" || std::string(ns) != "DavorEngine.Experimental.PlayerLoop")
+        return nullptr;
+    if (std::string(name) == "PostLateUpdate/ProfilerEndFrame") // as if stripped
+        return nullptr;
+    s_LookedUp.push_back(name);
+    return reinterpret_cast<ScriptingClassPtr>(s_LookedUp.size());
+}
+
+TEST_F(PlayerLoopTest, StepNodesCarryTheirScriptTypesWhenTheRuntimeKnowsThem)
+{
+    PlayerLoop();
+    for (const PlayerLoopNode& node : GetDefaultPlayerLoopNodes())
+        EXPECT_EQ(node.m_ManagedSystemType, nullptr); // no script runtime
+    CleanupPlayerLoop();
+
+    const ScriptingStaticCallRuntime runtime = {&FindByName, nullptr, nullptr};
+    SetScriptingStaticCallRuntime(&runtime);
+    s_LookedUp.clear();
+    PlayerLoop();
+    SetScriptingStaticCallRuntime(nullptr);
+
+    const PlayerLoopNodeArray& nodes = GetDefaultPlayerLoopNodes();
+    const PlayerLoopNode& preloading = nodes[8 + kPlayerLoopEarlyUpdateUpdatePreloading - 5];
+    ASSERT_NE(preloading.m_ManagedSystemType, nullptr);
+    EXPECT_EQ(s_LookedUp[reinterpret_cast<uintptr_t>(preloading.m_ManagedSystemType) - 1], "EarlyUpdate/UpdatePreloading");
+    EXPECT_EQ(nodes[119].m_ManagedSystemType, nullptr);
+    EXPECT_EQ(nodes[0].m_ManagedSystemType, nullptr);
+    EXPECT_EQ(s_LookedUp.size(), 111u);
 }
 } // namespace
