@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -22,6 +23,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<RuntimeInitializeOnLoadManager>(kModule);
     ok &= RegisterObjectClass<TimeManager>(kModule);
     ok &= RegisterObjectClass<BuildSettings>(kModule);
+    ok &= RegisterObjectClass<DelayedCallManager>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }
