@@ -236,8 +236,8 @@ bool TimeManager::StepFixedTime()
 
 bool TimeManager::IsFixedStepDue() const
 {
-    return m_FixedClock.current + static_cast<double>(m_FixedClock.delta) <= m_FrameClock.current ||
-           m_HoldFixedClockNextStep;
+    const bool stepFits = m_FixedClock.current + static_cast<double>(m_FixedClock.delta) <= m_FrameClock.current;
+    return (stepFits && m_FixedStepsThisFrame < GetMaxFixedStepsPerFrame()) || m_HoldFixedClockNextStep;
 }
 
 void TimeManager::SetTimeScale(float scale)

@@ -320,7 +320,14 @@ TEST_F(TimeManagerTest, LargeScaleRunsBoundedFixedStepsAndDropsBacklog)
     for (int frame = 0; frame < 3; ++frame)
     {
         Frame(0.016);
-        EXPECT_EQ(RunFixedSteps(), 17);
+        for (int step = 0; step < 17; ++step)
+        {
+            EXPECT_TRUE(m_Time->IsFixedStepDue());
+            EXPECT_TRUE(m_Time->StepFixedTime());
+        }
+        // At the bound the check agrees with the step that is refused.
+        EXPECT_FALSE(m_Time->IsFixedStepDue());
+        EXPECT_EQ(RunFixedSteps(), 0);
         EXPECT_EQ(m_Time->GetCurrentClock().current, m_Time->GetFrameClock().current);
         EXPECT_LE(m_Time->GetFixedClock().current, m_Time->GetFrameClock().current);
         EXPECT_FALSE(m_Time->IsFixedStepDue());
