@@ -44,6 +44,7 @@ public:
         transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(0x101));
         transfer.Align();
     }
+    DAVOR_DECLARE_TRANSFER_SLOTS()
 
 protected:
     uint8_t m_Enabled;

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
@@ -63,6 +64,7 @@ public:
     // reads as null.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    DAVOR_DECLARE_TRANSFER_SLOTS()
 
 protected:
     GameObject* m_GameObject;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
@@ -72,6 +73,7 @@ public:
     // 32 separate fields).
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    DAVOR_DECLARE_TRANSFER_SLOTS()
 
 private:
     using StringLabelAllocator = stl_allocator<std::pair<const core::string, uint32_t>, kMemResourceId>;

@@ -262,3 +262,53 @@ TEST_F(GameObjectTransferTest, EngineVisitorsWriteReadAndRemapTheStoredForm)
     EXPECT_EQ(functor.seenFlags[0] & 0x41u, 0x41u);
 }
 } // namespace
+
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+
+namespace
+{
+// "name:type" of every node in pre-order, the root's version first.
+std::vector<std::string> TypeTreeOf(Object& object, uint32_t options, int* rootVersion = nullptr)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer builder(tree, options, &object, 0);
+    builder.BeginField("Base", object.GetClassName(), &object, kNoTransferFlags);
+    object.TransferTypeTree(builder);
+    builder.EndField();
+    std::vector<std::string> out;
+    for (size_t i = 0; i < tree.GetNodes().size(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        out.push_back(std::string(it.Name()) + ":" + it.TypeName());
+    }
+    if (rootVersion != nullptr)
+        *rootVersion = tree.GetNodes()[0].m_Version;
+    return out;
+}
+
+TEST_F(GameObjectTransferTest, TypeTreesThroughTheObjectSlots)
+{
+    GameObject& go = MakeGameObject("go");
+    TracingBehaviour& b = AddComponent<TracingBehaviour>(go);
+    int version = 0;
+    const std::vector<std::string> reference = {"m_FileID:int", "m_PathID:SInt64"};
+    std::vector<std::string> expected = {"Base:GameObject", "m_Component:vector", "Array:Array", "size:int",
+                                         "data:ComponentPair", "component:PPtr<Component>"};
+    expected.insert(expected.end(), reference.begin(), reference.end());
+    const std::vector<std::string> rest = {"m_Layer:unsigned int", "m_Name:string", "Array:Array", "size:int",
+                                           "data:char", "m_Tag:UInt16", "m_IsActive:bool"};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(TypeTreeOf(go, 0, &version), expected);
+    EXPECT_EQ(version, 6);
+
+    std::vector<std::string> copy = {"Base:GameObject"};
+    copy.insert(copy.end(), rest.begin(), rest.end());
+    EXPECT_EQ(TypeTreeOf(go, kSerializeForInMemoryCopy), copy);
+
+    std::vector<std::string> behaviour = {"Base:TracingBehaviour", "m_GameObject:PPtr<GameObject>"};
+    behaviour.insert(behaviour.end(), reference.begin(), reference.end());
+    behaviour.push_back("m_Enabled:UInt8");
+    EXPECT_EQ(TypeTreeOf(b, 0), behaviour);
+    EXPECT_EQ(TypeTreeOf(b, kSerializeForInMemoryCopy), (std::vector<std::string>{"Base:TracingBehaviour", "m_Enabled:UInt8"}));
+}
+} // namespace
