@@ -9,6 +9,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 bool IsNotBatchModeFrame = true;
 bool IsBatchMode = false;
@@ -23,6 +24,24 @@ StaticInitRegistration s_BatchModeOption([](void*) { IsBatchMode = BootConfig::H
 
 // The input manager's text-field flag as "PreUpdate/CheckTexFieldInput" saw it this frame.
 bool s_TextFieldInputAtCheck = false;
+
+// A static script method of the engine's core scripts, called with no arguments; nothing when
+// the scripts lack it.
+void InvokeCoreScriptMethod(const char* className, const char* methodName)
+{
+    ScriptingClassPtr klass = FindScriptingClassInAssembly("DavorEngine.CoreModule.dll", "DavorEngine", className);
+    InvokeStaticScriptingMethod(GetScriptingMethodByName(klass, methodName, 0));
+}
+
+void InvokeOnBeforeRender()
+{
+    InvokeCoreScriptMethod("Application", "InvokeOnBeforeRender");
+}
+
+void ScriptRunDelayedTasks()
+{
+    InvokeCoreScriptMethod("DavorSynchronizationContext", "ExecuteTasks");
+}
 
 void CallHook(void (*hook)())
 {
@@ -159,6 +178,8 @@ void RegisterCorePlayerLoopCallbacks()
 
     c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
 
+    c.Update.ScriptRunDelayedTasks = &ScriptRunDelayedTasks;
+
     c.PreLateUpdate.ScriptRunBehaviourLateUpdate = &ScriptRunBehaviourLateUpdate;
 
     c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
@@ -170,4 +191,6 @@ void RegisterCorePlayerLoopCallbacks()
     c.PostLateUpdate.InputEndFrame = &InputEndFrame;
     c.PostLateUpdate.ResetInputAxis = &ResetInputAxis;
     c.PostLateUpdate.MemoryFrameMaintenance = &MemoryFrameMaintenance;
+
+    gPlayerLoopHooks.beforeRender = &InvokeOnBeforeRender;
 }

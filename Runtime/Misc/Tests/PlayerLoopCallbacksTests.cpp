@@ -12,6 +12,7 @@
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 namespace
 {
@@ -60,6 +61,7 @@ TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
         "FixedUpdate/ClearLines",
         "FixedUpdate/ScriptRunBehaviourFixedUpdate",
         "Update/ScriptRunBehaviourUpdate",
+        "Update/ScriptRunDelayedTasks",
         "PreLateUpdate/ScriptRunBehaviourLateUpdate",
         "PostLateUpdate/PlayerSendFrameStarted",
         "PostLateUpdate/PlayerUpdateCanvases",
@@ -171,5 +173,39 @@ TEST(PlayerLoopFlagsTest, BatchModeComesFromTheStartUpOptions)
     }
     BootConfig::GetGlobalConfig().Clear();
     EXPECT_TRUE(IsNotBatchModeFrame); // a frame is not a batch-mode frame until the shell says so
+}
+// A script runtime with the core scripts' two per-frame entry points.
+std::vector<std::string> s_ScriptCalls;
+const char* const kScriptMethods[] = {"DavorEngine.CoreModule.dll|DavorEngine|Application.InvokeOnBeforeRender",
+                                      "DavorEngine.CoreModule.dll|DavorEngine|DavorSynchronizationContext.ExecuteTasks"};
+std::string s_LastClass;
+ScriptingClassPtr FindCoreClass(const char* assembly, const char* ns, const char* name)
+{
+    s_LastClass = std::string(assembly) + "|" + ns + "|" + name;
+    return reinterpret_cast<ScriptingClassPtr>(&s_LastClass);
+}
+ScriptingMethodPtr FindCoreMethod(ScriptingClassPtr klass, const char* name, int argumentCount)
+{
+    const std::string full = *reinterpret_cast<std::string*>(klass) + "." + name;
+    for (const char* known : kScriptMethods)
+        if (full == known && argumentCount == 0)
+            return reinterpret_cast<ScriptingMethodPtr>(const_cast<char*>(known));
+    return nullptr;
+}
+void RecordScriptCall(ScriptingMethodPtr method)
+{
+    const std::string full = reinterpret_cast<const char*>(method);
+    s_ScriptCalls.push_back(full.substr(full.rfind('|') + 1));
+}
+
+TEST_F(PlayerLoopCallbacksTest, CoreScriptEntryPointsRunOncePerFrameInTheirSteps)
+{
+    PlayerLoop(); // without a script runtime nothing is called
+    const ScriptingStaticCallRuntime runtime = {&FindCoreClass, &FindCoreMethod, &RecordScriptCall};
+    SetScriptingStaticCallRuntime(&runtime);
+    s_ScriptCalls.clear();
+    PlayerLoop();
+    SetScriptingStaticCallRuntime(nullptr);
+    EXPECT_EQ(s_ScriptCalls, (std::vector<std::string>{"DavorSynchronizationContext.ExecuteTasks", "Application.InvokeOnBeforeRender"}));
 }
 } // namespace
