@@ -7,6 +7,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -24,6 +25,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<TimeManager>(kModule);
     ok &= RegisterObjectClass<BuildSettings>(kModule);
     ok &= RegisterObjectClass<DelayedCallManager>(kModule);
+    ok &= RegisterObjectClass<PlayerSettings>(kModule, &PlayerSettings::RegisterRenamedFields);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

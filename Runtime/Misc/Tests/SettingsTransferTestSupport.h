@@ -11,16 +11,18 @@
 
 #include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 namespace settingstest
 {
-class Writer
+class Writer : public TransferBase
 {
 public:
     template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
     {
         fields.push_back(name);
+        offsets.push_back(bytes.size());
         if constexpr (SerializeTraits<T>::IsBasicType())
             Put(&data, sizeof(T));
         else
@@ -64,12 +66,22 @@ public:
         Align();
     }
 
+    // The stream offset where the first field of that name starts; npos when there is none.
+    size_t OffsetOf(const std::string& name) const
+    {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == name)
+                return offsets[i];
+        return std::string::npos;
+    }
+
     std::vector<uint8_t> bytes;
     std::vector<std::string> fields;
+    std::vector<size_t> offsets;
     int version = 0; // the outermost node's
 };
 
-class Reader
+class Reader : public TransferBase
 {
 public:
     explicit Reader(const std::vector<uint8_t>& data, int storedVersion = 1000) : m_Data(data), m_Version(storedVersion) {}
@@ -132,4 +144,100 @@ private:
     size_t m_Position = 0;
     int m_Version;
 };
+}
+
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace settingstest
+{
+// Runs a class's Transfer as the "Base" node of its stored type through the engine's visitors.
+template <class T>
+struct Root
+{
+    T* value;
+};
+}
+
+template <class T>
+struct SerializeTraits<settingstest::Root<T>> : SerializeTraitsBase<settingstest::Root<T>>
+{
+    static const char* GetTypeString()
+    {
+        if constexpr (requires { T::GetTypeStatic(); })
+            return T::GetTypeStatic()->GetName();
+        else
+            return T::kStoredTypeName;
+    }
+    template <class TransferFunction>
+    static void Transfer(settingstest::Root<T>& data, TransferFunction& transfer)
+    {
+        data.value->Transfer(transfer);
+    }
+};
+
+namespace settingstest
+{
+template <class T>
+dynamic_array<uint8_t> WriteBinary(T& value)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCachedWriter().Start(cache);
+    Root<T> root{&value};
+    transfer.Transfer(root, "Base");
+    transfer.GetCachedWriter().Finish();
+    return bytes;
+}
+
+// Returns the bytes consumed; outOfRange tells whether the read ran past the data.
+template <class T>
+size_t ReadBinary(const dynamic_array<uint8_t>& bytes, T& value, bool* outOfRange = nullptr)
+{
+    MemoryCacheReader cache(bytes);
+    BinaryReadTransfer transfer(0, kMemTempAlloc);
+    transfer.GetCachedReader().Start(cache, 0, bytes.size());
+    Root<T> root{&value};
+    transfer.Transfer(root, "Base");
+    if (outOfRange != nullptr)
+        *outOfRange = transfer.GetCachedReader().IsOutOfRange();
+    return transfer.GetCachedReader().Finish();
+}
+
+template <class T>
+void BuildTree(TypeTree& tree, T& value)
+{
+    TypeTreeBuildTransfer transfer(tree, 0);
+    Root<T> root{&value};
+    transfer.Transfer(root, "Base");
+}
+
+// Reads data written with another layout (stored as `stored` was) into value.
+template <class Stored, class T>
+void ReadConverting(Stored& stored, T& value)
+{
+    TypeTree tree;
+    BuildTree(tree, stored);
+    dynamic_array<uint8_t> bytes = WriteBinary(stored);
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer transfer(0);
+    transfer.SetupConvertingRead(tree.Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+    Root<T> root{&value};
+    transfer.Transfer(root, "Base");
+    transfer.GetCachedReader().Finish();
+}
+}
+
+namespace settingstest
+{
+inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 }
