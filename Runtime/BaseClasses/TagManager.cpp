@@ -179,10 +179,12 @@ void TagManager::EnsureDefaultSortingLayer()
     m_DefaultSortingLayerPosition = 0;
 }
 
-void TagManager::CollectStored(dynamic_array<core::string>& tags, dynamic_array<core::string>& layers) const
+void TagManager::CollectStored(dynamic_array<core::string>& tags, dynamic_array<core::string>& layers,
+                               bool skipEmptyTags) const
 {
     for (auto it = m_NameByTag.lower_bound(kFirstUserTag); it != m_NameByTag.end() && it->first <= kLastUserTag; ++it)
-        tags.push_back(it->second);
+        if (!(skipEmptyTags && it->second.empty()))
+            tags.push_back(it->second);
     for (uint32_t i = 0; i < kLayerCount; ++i)
         layers.push_back(LayerToString(i));
 }

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/STLAllocator.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct SortingLayerEntry
@@ -84,7 +84,7 @@ private:
     // Applies what was read: defaults, the stored tags and user layers, the sorting layers.
     void ApplyStored(const dynamic_array<core::string>& tags, const dynamic_array<core::string>& layers,
                      dynamic_array<SortingLayerEntry>& sortingLayers);
-    void CollectStored(dynamic_array<core::string>& tags, dynamic_array<core::string>& layers) const;
+    void CollectStored(dynamic_array<core::string>& tags, dynamic_array<core::string>& layers, bool skipEmptyTags) const;
 
     TagByName m_TagByName;
     NameByTag m_NameByTag;
@@ -106,7 +106,7 @@ void TagManager::Transfer(TransferFunction& transfer)
     dynamic_array<SortingLayerEntry> sortingLayers(kMemTempAlloc);
     if (transfer.IsWriting())
     {
-        CollectStored(tags, layers);
+        CollectStored(tags, layers, (transfer.GetFlags() & kReadWriteFromSerializedFile) != 0);
         sortingLayers = m_SortingLayers;
     }
 

@@ -208,6 +208,31 @@ TEST_F(TagManagerTest, ReadingRegistersUserTagsAndLayersOnly)
     EXPECT_EQ(w.bytes, expected.w.bytes);
 }
 
+TEST_F(TagManagerTest, FileWritesLeaveOutEmptyTagNames)
+{
+    TagManager& m = Make();
+    m.RegisterTag(20000, core::string("A"));
+    m.RegisterTag(20001, core::string(""));
+    m.RegisterTag(20002, core::string("C"));
+    m.RegisterTag(30001, core::string("Outside"));
+    struct Case
+    {
+        uint32_t options;
+        Strings tags;
+    };
+    for (const Case& c : {Case{0, {"A", "", "C"}}, Case{kReadWriteFromSerializedFile, {"A", "C"}}})
+    {
+        Writer w;
+        w.SetOptions(c.options);
+        m.Transfer(w);
+        Stored expected;
+        expected.Texts(c.tags);
+        ASSERT_GE(w.bytes.size(), expected.w.bytes.size());
+        EXPECT_EQ(std::vector<uint8_t>(w.bytes.begin(), w.bytes.begin() + expected.w.bytes.size()), expected.w.bytes)
+            << c.options;
+    }
+}
+
 TEST_F(TagManagerTest, VersionOneReadsTheLayersAsSeparateFields)
 {
     TagManager& m = Make();
