@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
@@ -27,10 +28,26 @@ bool s_TextFieldInputAtCheck = false;
 
 // A static script method of the engine's core scripts, called with no arguments; nothing when
 // the scripts lack it.
-void InvokeCoreScriptMethod(const char* className, const char* methodName)
+ScriptingMethodPtr FindCoreScriptMethod(const char* className, const char* methodName, int argumentCount)
 {
     ScriptingClassPtr klass = FindScriptingClassInAssembly("DavorEngine.CoreModule.dll", "DavorEngine", className);
-    InvokeStaticScriptingMethod(GetScriptingMethodByName(klass, methodName, 0));
+    return GetScriptingMethodByName(klass, methodName, argumentCount);
+}
+
+void InvokeCoreScriptMethod(const char* className, const char* methodName)
+{
+    InvokeStaticScriptingMethod(FindCoreScriptMethod(className, methodName, 0));
+}
+
+// Only builds whose scripts handle mouse events pay for the per-frame raycasts.
+void SendMouseEvents()
+{
+    if (!IsPlayingThisFrame)
+        return;
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || !settings->GetUsesOnMouseEvents())
+        return;
+    InvokeStaticScriptingMethod(FindCoreScriptMethod("SendMouseEvents", "DoSendMouseEvents", 1), 1);
 }
 
 void InvokeOnBeforeRender()
@@ -175,6 +192,7 @@ void RegisterCorePlayerLoopCallbacks()
     c.FixedUpdate.ScriptRunBehaviourFixedUpdate = &ScriptRunBehaviourFixedUpdate;
 
     c.PreUpdate.CheckTexFieldInput = &CheckTexFieldInput;
+    c.PreUpdate.SendMouseEvents = &SendMouseEvents;
 
     c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
 

@@ -30,3 +30,10 @@ void InvokeStaticScriptingMethod(ScriptingMethodPtr method)
         return;
     s_Runtime->invokeStatic(method);
 }
+
+void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument)
+{
+    if (method == nullptr || s_Runtime == nullptr || s_Runtime->invokeStaticWithInt == nullptr)
+        return;
+    s_Runtime->invokeStaticWithInt(method, argument);
+}

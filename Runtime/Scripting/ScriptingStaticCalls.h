@@ -12,6 +12,8 @@ struct ScriptingStaticCallRuntime
     ScriptingMethodPtr (*getMethodByName)(ScriptingClassPtr klass, const char* methodName, int argumentCount);
     // Calls a static method with no arguments; an exception is logged by the runtime and not passed on.
     void (*invokeStatic)(ScriptingMethodPtr method);
+    // The same with one 32-bit integer argument.
+    void (*invokeStaticWithInt)(ScriptingMethodPtr method, int32_t argument);
 };
 
 // Null uninstalls.
@@ -22,3 +24,4 @@ ScriptingClassPtr FindScriptingClassInAssembly(const char* assemblyFileName, con
 // The method of that name, with any argument count when argumentCount is -1; null when absent.
 ScriptingMethodPtr GetScriptingMethodByName(ScriptingClassPtr klass, const char* methodName, int argumentCount);
 void InvokeStaticScriptingMethod(ScriptingMethodPtr method);
+void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument);

@@ -56,6 +56,7 @@ TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
         "EarlyUpdate/PlayerCleanupCachedData",
         "EarlyUpdate/UpdateInputManager",
         "PreUpdate/CheckTexFieldInput",
+        "PreUpdate/SendMouseEvents",
         "PostLateUpdate/InputEndFrame",
         "PostLateUpdate/ResetInputAxis",
         "FixedUpdate/ClearLines",
@@ -201,7 +202,7 @@ void RecordScriptCall(ScriptingMethodPtr method)
 TEST_F(PlayerLoopCallbacksTest, CoreScriptEntryPointsRunOncePerFrameInTheirSteps)
 {
     PlayerLoop(); // without a script runtime nothing is called
-    const ScriptingStaticCallRuntime runtime = {&FindCoreClass, &FindCoreMethod, &RecordScriptCall};
+    const ScriptingStaticCallRuntime runtime = {&FindCoreClass, &FindCoreMethod, &RecordScriptCall, nullptr};
     SetScriptingStaticCallRuntime(&runtime);
     s_ScriptCalls.clear();
     PlayerLoop();

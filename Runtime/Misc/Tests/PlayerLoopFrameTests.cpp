@@ -9,9 +9,11 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 using namespace gotest;
 
@@ -147,5 +149,43 @@ TEST_F(PlayerLoopFrameTest, TextFieldTakingFocusResetsTheKeysAtTheEndOfThatFrame
     m_Input->SetKeyState(kKey, true);
     Frame(0.016);
     EXPECT_TRUE(m_Input->GetKey(kKey));
+}
+// Scripts with one mouse-event entry point.
+std::vector<int32_t> s_MouseEventCalls;
+int s_MouseEventsMethod = 0;
+ScriptingClassPtr FindSendMouseEvents(const char* assembly, const char* ns, const char* name)
+{
+    const bool match = std::string(assembly) == "DavorEngine.CoreModule.dll" && std::string(ns) == "DavorEngine" &&
+                       std::string(name) == "SendMouseEvents";
+    return match ? reinterpret_cast<ScriptingClassPtr>(&s_MouseEventsMethod) : nullptr;
+}
+ScriptingMethodPtr FindDoSendMouseEvents(ScriptingClassPtr, const char* name, int argumentCount)
+{
+    return std::string(name) == "DoSendMouseEvents" && argumentCount == 1 ? reinterpret_cast<ScriptingMethodPtr>(&s_MouseEventsMethod)
+                                                                          : nullptr;
+}
+void RecordMouseEvents(ScriptingMethodPtr, int32_t argument)
+{
+    s_MouseEventCalls.push_back(argument);
+}
+
+TEST_F(PlayerLoopFrameTest, MouseEventsGoToScriptsOnlyWhenTheBuildAsksForThem)
+{
+    const ScriptingStaticCallRuntime runtime = {&FindSendMouseEvents, &FindDoSendMouseEvents, nullptr, &RecordMouseEvents};
+    SetScriptingStaticCallRuntime(&runtime);
+    s_MouseEventCalls.clear();
+    Frame(0.016); // no build settings
+    EXPECT_TRUE(s_MouseEventCalls.empty());
+
+    auto* settings = static_cast<BuildSettings*>(Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic()));
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->GetUsesOnMouseEvents());
+    SetGlobalManager(kBuildSettingsIndex, settings);
+    Frame(0.016);
+    Frame(0.016);
+    EXPECT_EQ(s_MouseEventCalls, (std::vector<int32_t>{1, 1}));
+
+    SetScriptingStaticCallRuntime(nullptr);
+    DeleteObjectImmediately(settings);
 }
 } // namespace

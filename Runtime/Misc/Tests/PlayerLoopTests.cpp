@@ -469,7 +469,7 @@ TEST_F(PlayerLoopTest, StepNodesCarryTheirScriptTypesWhenTheRuntimeKnowsThem)
         EXPECT_EQ(node.m_ManagedSystemType, nullptr); // no script runtime
     CleanupPlayerLoop();
 
-    const ScriptingStaticCallRuntime runtime = {&FindByName, nullptr, nullptr};
+    const ScriptingStaticCallRuntime runtime = {&FindByName, nullptr, nullptr, nullptr};
     SetScriptingStaticCallRuntime(&runtime);
     s_LookedUp.clear();
     PlayerLoop();

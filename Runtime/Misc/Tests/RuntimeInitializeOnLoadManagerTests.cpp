@@ -50,7 +50,7 @@ void Invoke(ScriptingMethodPtr method)
     }
 }
 
-const ScriptingStaticCallRuntime kRuntime = {&FindClass, &FindMethod, &Invoke};
+const ScriptingStaticCallRuntime kRuntime = {&FindClass, &FindMethod, &Invoke, nullptr};
 
 class RuntimeInitializeOnLoadManagerTest : public ObjectModelFixture
 {
