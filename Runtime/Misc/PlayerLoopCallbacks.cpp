@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -118,6 +119,28 @@ void InputEndFrame()
         input->EndFrame();
 }
 
+void RunDelayedCalls(int32_t mask)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->Update(mask);
+}
+
+void ScriptRunDelayedStartupFrame()
+{
+    RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
+}
+
+void ScriptRunDelayedFixedFrameRate()
+{
+    if (IsPlayingThisFrame)
+        RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+}
+
+void ScriptRunDelayedDynamicFrameRate()
+{
+    RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+}
+
 // The behaviour managers exist from the engine's class start-up until its shutdown, which
 // brackets every frame.
 void ScriptRunBehaviourFixedUpdate()
@@ -160,6 +183,7 @@ void PlayerSendFrameComplete()
 {
     if (!IsNotBatchModeFrame)
         return;
+    RunDelayedCalls(DelayedCallManager::kEndOfFrame);
     CallHook(gPlayerLoopHooks.frameComplete);
 }
 
@@ -187,20 +211,24 @@ void RegisterCorePlayerLoopCallbacks()
     c.EarlyUpdate.ClearLines = &DoNothing;
     c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
     c.EarlyUpdate.UpdateInputManager = &UpdateInputManager;
+    c.EarlyUpdate.ScriptRunDelayedStartupFrame = &ScriptRunDelayedStartupFrame;
 
     c.FixedUpdate.ClearLines = &DoNothing;
     c.FixedUpdate.ScriptRunBehaviourFixedUpdate = &ScriptRunBehaviourFixedUpdate;
+    c.FixedUpdate.ScriptRunDelayedFixedFrameRate = &ScriptRunDelayedFixedFrameRate;
 
     c.PreUpdate.CheckTexFieldInput = &CheckTexFieldInput;
     c.PreUpdate.SendMouseEvents = &SendMouseEvents;
 
     c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
 
+    c.Update.ScriptRunDelayedDynamicFrameRate = &ScriptRunDelayedDynamicFrameRate;
     c.Update.ScriptRunDelayedTasks = &ScriptRunDelayedTasks;
 
     c.PreLateUpdate.ScriptRunBehaviourLateUpdate = &ScriptRunBehaviourLateUpdate;
 
     c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
+    c.PostLateUpdate.ScriptRunDelayedDynamicFrameRate = &ScriptRunDelayedDynamicFrameRate;
     c.PostLateUpdate.PlayerUpdateCanvases = &PlayerUpdateCanvases;
     c.PostLateUpdate.PlayerEmitCanvasGeometry = &PlayerEmitCanvasGeometry;
     c.PostLateUpdate.PlayerSendFrameComplete = &PlayerSendFrameComplete;
