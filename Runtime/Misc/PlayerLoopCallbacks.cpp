@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -111,6 +112,12 @@ void ResetInputAxis()
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr && input->GetTextFieldFocus() && !s_TextFieldInputAtCheck)
         input->ResetInputAxes();
+}
+
+void GUIClearEvents()
+{
+    if (GUIEventManager* events = GUIEventManager::Get())
+        events->Clear();
 }
 
 void InputEndFrame()
@@ -235,6 +242,7 @@ void RegisterCorePlayerLoopCallbacks()
     c.PostLateUpdate.PlayerSendFramePostPresent = &PlayerSendFramePostPresent;
     c.PostLateUpdate.TriggerEndOfFrameCallbacks = &TriggerEndOfFrameCallbacks;
     c.PostLateUpdate.InputEndFrame = &InputEndFrame;
+    c.PostLateUpdate.GUIClearEvents = &GUIClearEvents;
     c.PostLateUpdate.ResetInputAxis = &ResetInputAxis;
     c.PostLateUpdate.MemoryFrameMaintenance = &MemoryFrameMaintenance;
 
