@@ -46,6 +46,8 @@ bool ReadValue(const uint8_t*& cursor, const uint8_t* end, bool swap, T& out)
 
 const char* ReadText(const uint8_t*& cursor, const uint8_t* end)
 {
+    if (cursor >= end)
+        return nullptr;
     const void* nul = memchr(cursor, 0, static_cast<size_t>(end - cursor));
     if (nul == nullptr)
         return nullptr;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Serialize/StoredTypeConverters.h"
@@ -442,6 +444,10 @@ TEST(ConvertingRead, CorruptCountsAndTruncationAreErrorsNotCrashes)
     int32_t check;
     memcpy(&check, good.data() + itemsCount, 4);
     ASSERT_EQ(7, check);
+    // The dropped string is only ever skipped over.
+    const uint8_t dropped[] = {18, 0, 0, 0, 'n', 'o'};
+    size_t droppedCount = static_cast<size_t>(std::search(good.begin(), good.end(), dropped, dropped + 6) - good.begin());
+    ASSERT_LT(droppedCount, good.size());
     struct Case
     {
         const char* what;
@@ -449,6 +455,8 @@ TEST(ConvertingRead, CorruptCountsAndTruncationAreErrorsNotCrashes)
         int32_t value;
         size_t cut;
     } cases[] = {
+        {"huge skipped string length", droppedCount, 0x7FFFFFF0, 0},
+        {"negative skipped string length", droppedCount, -1, 0},
         {"huge item count", itemsCount, 0x7FFFFFFF, 0},
         {"negative item count", itemsCount, -5, 0},
         {"huge label length", itemsCount + 4, 0x40000000, 0},
@@ -486,4 +494,151 @@ TEST(ConvertingRead, RootNameMismatchIsReportedAndReadGoesOn)
     transfer.Transfer(back, "Other");
     EXPECT_EQ(1u, errors.Count("name != m_OldBaseType.Name()"));
     EXPECT_EQ(5, back.a);
+}
+
+namespace
+{
+struct OldReference
+{
+    int32_t fileID = 0;
+    int32_t pathID = 0;
+};
+struct WithImage
+{
+    StreamingInfo info;
+    dynamic_array<uint8_t> blob;
+};
+} // namespace
+
+TEST(ConvertingRead, OldFourBytePathIDIsWidenedAndFileIDsTranslated)
+{
+    RegisterStoredTypeConverters();
+    // A reference stored by an old writer: "m_FileID" int, "m_PathID" int.
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        OldReference old;
+        build.BeginField("Base", "Holder", nullptr, kNoTransferFlags);
+        build.BeginField("ref", "PPtr<Object>", nullptr, kNoTransferFlags);
+        build.Transfer(old.fileID, "m_FileID");
+        build.Transfer(old.pathID, "m_PathID");
+        build.EndField();
+        build.EndField();
+    }
+    std::vector<uint8_t> raw = {2, 0, 0, 0, 0x39, 0x30, 0, 0};
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(raw.begin(), raw.end());
+    static int32_t s_File;
+    static int64_t s_Path;
+    PersistentReferenceTranslation translation;
+    translation.localKeyToInstanceID = [](int32_t fileID, int64_t pathID) -> InstanceID {
+        s_File = fileID;
+        s_Path = pathID;
+        return 1000;
+    };
+    SetPersistentReferenceTranslation(translation);
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer transfer(kReadWriteFromSerializedFile);
+    transfer.SetupConvertingRead(tree.Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+    PPtr<Object> ref;
+    ASSERT_NE(0, transfer.BeginField("Base", "Holder", nullptr, true));
+    transfer.Transfer(ref, "ref");
+    transfer.EndField();
+    SetPersistentReferenceTranslation(PersistentReferenceTranslation());
+    EXPECT_EQ(1000, ref.GetInstanceID());
+    EXPECT_EQ(2, s_File);
+    EXPECT_EQ(12345, s_Path);
+}
+
+TEST(ConvertingRead, ResourceImageAndTypelessDataByName)
+{
+    // Stored: m_Data (TypelessData of 3 bytes), then m_Stream (StreamingInfo).
+    TypeTree tree;
+    WithImage stored;
+    stored.info.offset = 16;
+    stored.info.size = 48;
+    stored.info.path = "res";
+    uint8_t payload[3] = {7, 8, 9};
+    int32_t payloadSize = 3;
+    dynamic_array<uint8_t> bytes;
+    {
+        TypeTreeBuildTransfer build(tree, 0);
+        build.BeginField("Base", "WithImage", nullptr, kNoTransferFlags);
+        build.TransferTypelessDataHeader(payloadSize, "m_Data");
+        build.TransferResourceImage(0, "m_Stream", stored.info);
+        build.EndField();
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer w;
+        w.GetCachedWriter().Start(cache);
+        w.TransferTypelessDataHeader(payloadSize, "m_Data");
+        w.TransferTypelessData(payloadSize, payload);
+        w.TransferResourceImage(0, "m_Stream", stored.info);
+        w.GetCachedWriter().Finish();
+    }
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer transfer;
+    transfer.SetupConvertingRead(tree.Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+    ASSERT_NE(0, transfer.BeginField("Base", "WithImage", nullptr, true));
+    // Asked for in the other order: the image first, then the data.
+    StreamingInfo info;
+    transfer.TransferResourceImage(0, "m_Stream", info);
+    int32_t count = 0;
+    transfer.TransferTypelessDataHeader(count, "m_Data");
+    EXPECT_TRUE(transfer.DidReadLastField());
+    ASSERT_EQ(3, count);
+    uint8_t back[3] = {};
+    transfer.TransferTypelessData(count, back);
+    transfer.EndField();
+    EXPECT_EQ(16u, info.offset);
+    EXPECT_EQ(48u, info.size);
+    EXPECT_STREQ("res", info.path.c_str());
+    EXPECT_EQ(9, back[2]);
+}
+
+TEST(ConvertingRead, RandomlyDamagedDataAndTreesNeverCrash)
+{
+    RegisterStoredTypeConverters();
+    StoredV1 stored = MakeStored();
+    TypeTree built;
+    BuildTree(built, stored);
+    dynamic_array<uint8_t> good = WriteBinary(stored);
+    // The blob form of the tree, written as a serialized file stores it.
+    std::vector<uint8_t> blob;
+    auto put = [&](const void* p, size_t n) { blob.insert(blob.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); };
+    uint32_t nodeCount = static_cast<uint32_t>(built.GetNodes().size());
+    uint32_t stringSize = static_cast<uint32_t>(built.GetStringBuffer().size());
+    put(&nodeCount, 4);
+    put(&stringSize, 4);
+    put(built.GetNodes().data(), nodeCount * sizeof(TypeTreeNode));
+    put(built.GetStringBuffer().data(), stringSize);
+
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    ErrorRecorder quiet;
+    for (int round = 0; round < 3000; ++round)
+    {
+        dynamic_array<uint8_t> bytes = good;
+        std::vector<uint8_t> treeBytes = blob;
+        for (int k = 0; k < 3; ++k)
+        {
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+            if (round % 2 == 0)
+                treeBytes[8 + next() % (treeBytes.size() - 8)] = static_cast<uint8_t>(next());
+        }
+        TypeTree tree;
+        const uint8_t* cursor = treeBytes.data();
+        if (!TypeTree::ReadFromFile(tree, cursor, treeBytes.data() + treeBytes.size(), 17, false))
+            continue;
+        CurrentV2 current;
+        ReadConverting(bytes, tree, current, round % 3 == 0 ? uint32_t(kSwapEndianess) : 0u);
+        StoredV1 binary;
+        MemoryCacheReader cache(bytes);
+        BinaryReadTransfer reader;
+        reader.GetCachedReader().Start(cache, 0, bytes.size());
+        reader.Transfer(binary, "Base");
+        reader.GetCachedReader().Finish();
+    }
 }
