@@ -1,6 +1,7 @@
 // One player-loop frame (the walk over the seven phases and their 112 steps, every step filled
 // with an empty function) against a plain loop over the same 112 function pointers. The
-// "allocs_per_frame" counter counts heap requests made while frames run; it must be 0.
+// "allocs_per_frame" counter counts heap requests made while frames run; it must be 0. A second
+// run fills the core's own steps.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,7 +12,9 @@
 #include "AllocatorBenchmarkReport.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
 
 // Every heap request of the process passes through here, engine allocators included (they sit
 // on the system heap), so a frame that allocates cannot hide.
@@ -113,6 +116,29 @@ void PlayerLoopFrame(benchmark::State& state)
     gPlayerLoopCallbacks = {};
 }
 
+// The same frame with the core's own steps (no managers loaded, so each finds nothing to do
+// beyond its checks, and memory maintenance runs) and every other step empty.
+void PlayerLoopCoreFrame(benchmark::State& state)
+{
+    for (int i = 0; i < kPlayerLoopSystemCount; ++i)
+        *GetPlayerLoopSystemInfo(i)->variable = &EmptyStep;
+    CreateBehaviourManagers();
+    RegisterCorePlayerLoopCallbacks();
+    PlayerLoop();
+
+    const uint64_t before = s_HeapRequests.load();
+    for (auto _ : state)
+        PlayerLoop();
+    const uint64_t requests = s_HeapRequests.load() - before;
+
+    state.counters["allocs_per_frame"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPlayerLoopSystemCount);
+    CleanupPlayerLoop();
+    DestroyBehaviourManagers();
+    gPlayerLoopCallbacks = {};
+    gPlayerLoopHooks = {};
+}
+
 // The least a frame can cost: the same calls from a flat array of function pointers.
 void FlatCallList(benchmark::State& state)
 {
@@ -132,6 +158,7 @@ void FlatCallList(benchmark::State& state)
 
 BENCHMARK(PlayerLoopFrame)->Name("PlayerLoopFrame/Engine");
 BENCHMARK(FlatCallList)->Name("PlayerLoopFrame/FlatCallList");
+BENCHMARK(PlayerLoopCoreFrame)->Name("PlayerLoopCoreFrame/Engine");
 
 int main(int argc, char** argv)
 {
