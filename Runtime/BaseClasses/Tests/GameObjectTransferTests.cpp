@@ -312,3 +312,54 @@ TEST_F(GameObjectTransferTest, TypeTreesThroughTheObjectSlots)
     EXPECT_EQ(TypeTreeOf(b, kSerializeForInMemoryCopy), (std::vector<std::string>{"Base:TracingBehaviour", "m_Enabled:UInt8"}));
 }
 } // namespace
+
+#include <random>
+
+namespace
+{
+TEST_F(GameObjectTransferTest, ArbitraryBytesThenRepairLeaveAUsableGameObject)
+{
+    GameObject& live = MakeGameObject("live");
+    AddComponent<TracingComponent>(live);
+    const InstanceID ids[] = {TransformOf(live).GetInstanceID(), live.GetComponentAtIndex(1)->GetInstanceID(),
+                              live.GetInstanceID(), 0, 12345};
+    std::mt19937 random(11);
+    for (int round = 0; round < 100; ++round)
+    {
+        // A component list of plausible references, then random bytes for the rest.
+        Bytes data;
+        const int32_t count = static_cast<int32_t>(random() % 4);
+        data.I32(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const int64_t pathID = 0;
+            data.I32(ids[random() % 5]);
+            data.w.Put(&pathID, 8);
+        }
+        for (uint32_t i = random() % 24; i > 0; --i)
+            data.U8(static_cast<uint8_t>(random() % 3));
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(data.w.bytes.begin(), data.w.bytes.end());
+
+        GameObject& go = NewGameObject();
+        MemoryCacheReader cache(bytes);
+        BinaryReadTransfer reader(0, kMemTempAlloc);
+        reader.GetCachedReader().Start(cache, 0, bytes.size());
+        go.Transfer(reader);
+        {
+            LogRecorder quiet;
+            go.CheckConsistency();
+        }
+        ASSERT_GE(go.GetComponentCount(), 1u);
+        EXPECT_NE(go.GetTransformComponent(), nullptr);
+        EXPECT_EQ(go.GetComponentAtIndex(0), go.GetTransformComponent());
+        for (uint32_t i = 0; i < go.GetComponentCount(); ++i)
+        {
+            ASSERT_NE(go.GetComponentAtIndex(i), nullptr);
+            EXPECT_EQ(go.GetComponentAtIndex(i)->GetGameObjectPtr(), &go);
+        }
+        // Components that belong to the live game object stay with it.
+        EXPECT_EQ(live.GetComponentAtIndex(1)->GetGameObjectPtr(), &live);
+    }
+}
+} // namespace

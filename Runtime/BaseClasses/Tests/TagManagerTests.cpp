@@ -315,3 +315,31 @@ TEST_F(TagManagerTest, EngineBinaryVisitorsRoundTripTheStoredForm)
     EXPECT_EQ(copy.GetSortingLayerValueFromUniqueID(3), -1);
 }
 } // namespace
+
+#include <random>
+
+namespace
+{
+TEST_F(TagManagerTest, ArbitraryBytesLeaveAConsistentManager)
+{
+    TagManager& m = Make();
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round)
+    {
+        dynamic_array<uint8_t> bytes(static_cast<size_t>(random() % 96));
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 3); // mostly small counts
+        MemoryCacheReader cache(bytes);
+        BinaryReadTransfer reader(0, kMemTempAlloc);
+        reader.GetCachedReader().Start(cache, 0, bytes.size());
+        m.Transfer(reader);
+        ASSERT_TRUE(m.IsSortingLayerUniqueIDValid(0));
+        const int32_t position = m.GetDefaultSortingLayerPosition();
+        ASSERT_GE(position, 0);
+        ASSERT_LT(static_cast<size_t>(position), m.GetSortingLayers().size());
+        EXPECT_EQ(m.GetSortingLayers()[position].uniqueID, 0u);
+        EXPECT_EQ(m.LayerToString(4), "Water");
+        EXPECT_EQ(m.StringToTag(core::string("Untagged")), 0);
+    }
+}
+} // namespace
