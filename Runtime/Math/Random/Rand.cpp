@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Utilities/SpookyHash.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 namespace
 {
@@ -45,10 +46,11 @@ bool ReadAll(int fd, void* out, size_t size)
     return true;
 }
 
-// The platform layer has no device identifier on this system; a missing one hashes as empty.
+// A platform without a device identifier hashes it as empty.
 const char* DeviceUniqueIdentifierText()
 {
-    return "";
+    const char* identifier = GetDeviceUniqueIdentifier();
+    return identifier != nullptr ? identifier : "";
 }
 } // namespace
 
