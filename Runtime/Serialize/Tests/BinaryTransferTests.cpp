@@ -172,7 +172,7 @@ TEST(BinaryTransfer, CorruptCountsAndTruncationGiveErrorsNotCrashes)
         ReadBinary(bytes, s, &outOfRange);
         EXPECT_TRUE(outOfRange) << c.what;
         EXPECT_EQ(0u, s.size()) << c.what;
-        EXPECT_EQ(c.messages, errors.Count(CorruptedMessage("MemoryStream"))) << c.what;
+        EXPECT_EQ(c.messages, CountErrors(errors, CorruptedMessage("MemoryStream"))) << c.what;
     }
 
     // An array of strings: each element needs at least its 4-byte count.
@@ -200,8 +200,8 @@ TEST(BinaryTransfer, TruncatedObjectZeroesTheRestAndReportsOnce)
         bool outOfRange = false;
         ReadBinary(truncated, back, &outOfRange);
         EXPECT_TRUE(outOfRange) << cut;
-        EXPECT_GE(errors.Count(CorruptedMessage("MemoryStream")), 1u) << cut;
-        EXPECT_LE(errors.Count(CorruptedMessage("MemoryStream")), 2u) << cut;
+        EXPECT_GE(CountErrors(errors, CorruptedMessage("MemoryStream")), 1u) << cut;
+        EXPECT_LE(CountErrors(errors, CorruptedMessage("MemoryStream")), 2u) << cut;
         EXPECT_EQ(0, back.targets.size()) << cut;
     }
 }

@@ -116,7 +116,7 @@ TEST(FileCacherRead, FailedOrShortReadsAreReportedAsCorruptInput)
         reader.ReadBytes(out.data(), out.size());
         EXPECT_TRUE(reader.IsOutOfRange()) << uncached;
         EXPECT_EQ(std::vector<uint8_t>(out.size(), 0), out) << uncached;
-        EXPECT_EQ(1u, errors.Count(CorruptedMessage(file.Path()))) << uncached;
+        EXPECT_EQ(1u, CountErrors(errors, CorruptedMessage(file.Path()))) << uncached;
     }
 }
 
@@ -132,5 +132,5 @@ TEST(ResourceImage, ReadsTheWholeFileOrReportsIt)
     ErrorRecorder errors;
     ResourceImage missing("/tmp/davor_no_such_resource_file");
     EXPECT_FALSE(missing.IsComplete());
-    EXPECT_EQ(1u, errors.Count("Resource image couldn't be loaded completely"));
+    EXPECT_EQ(1u, CountErrors(errors, "Resource image couldn't be loaded completely"));
 }

@@ -110,16 +110,16 @@ TEST(CachedStreamReader, StartInsideABlockCutsTheBlockAtTheRangeEnd)
     reader.Read(b);
     EXPECT_EQ(ExpectedWord(10), a);
     EXPECT_EQ(ExpectedWord(14), b);
-    EXPECT_TRUE(errors.Errors().empty());
+    EXPECT_TRUE(errors.errors.empty());
     // One byte past the range (still inside the data): one message, zeros, failure flag.
     reader.Read(c);
     EXPECT_EQ(0u, c);
     EXPECT_TRUE(reader.IsOutOfRange());
-    EXPECT_EQ(1u, errors.Count(CorruptedMessage("MemoryStream")));
+    EXPECT_EQ(1u, CountErrors(errors, CorruptedMessage("MemoryStream")));
     uint32_t d = 0xFFFFFFFF;
     reader.Read(d);
     EXPECT_EQ(0u, d);
-    EXPECT_EQ(1u, errors.Errors().size());
+    EXPECT_EQ(1u, errors.errors.size());
 }
 
 TEST(CachedStreamReader, RangeEndIsEnforcedInLaterBlocksToo)
@@ -150,7 +150,7 @@ TEST(CachedStreamReader, PastRangeAndDataEndReportsEachFailingCheck)
     uint32_t more = 0xFFFFFFFF;
     reader.Read(more);
     EXPECT_EQ(0u, more);
-    EXPECT_EQ(2u, errors.Count(CorruptedMessage("MemoryStream")));
+    EXPECT_EQ(2u, CountErrors(errors, CorruptedMessage("MemoryStream")));
 }
 
 TEST(CachedStreamReader, ReadingAnEmptyTailAtTheDataEndIsNotCorrupt)
@@ -162,7 +162,7 @@ TEST(CachedStreamReader, ReadingAnEmptyTailAtTheDataEndIsNotCorrupt)
     reader.Start(cache, 512, 0);
     EXPECT_EQ(512u, reader.Finish());
     EXPECT_FALSE(reader.IsOutOfRange());
-    EXPECT_TRUE(errors.Errors().empty());
+    EXPECT_TRUE(errors.errors.empty());
 }
 
 TEST(CachedStreamReader, FailedBlockReadsAreCorruptInputNotData)
@@ -186,7 +186,7 @@ TEST(CachedStreamReader, FailedBlockReadsAreCorruptInputNotData)
         reader.ReadBytes(out.data(), out.size());
         EXPECT_TRUE(reader.IsOutOfRange()) << c.failingBlock;
         EXPECT_EQ(std::vector<uint8_t>(c.readLength, 0), out) << c.failingBlock;
-        EXPECT_EQ(1u, errors.Count(CorruptedMessage("failing")));
+        EXPECT_EQ(1u, CountErrors(errors, CorruptedMessage("failing")));
     }
 }
 
@@ -298,9 +298,9 @@ TEST(CacheBase, AddressOfMemoryIsAnErrorWhereUnsupported)
     ErrorRecorder errors;
     BlockMemoryCacheWriter cache(kMemTempAlloc);
     EXPECT_EQ(nullptr, cache.GetAddressOfMemory());
-    EXPECT_EQ(1u, errors.Count("GetAddressOfMemory called on CacheWriterBase which does not support it"));
+    EXPECT_EQ(1u, CountErrors(errors, "GetAddressOfMemory called on CacheWriterBase which does not support it"));
     dynamic_array<uint8_t> bytes = Sequence(16);
     FailingCache reader(bytes);
     EXPECT_EQ(nullptr, reader.GetAddressOfMemory());
-    EXPECT_EQ(1u, errors.Count("GetAddressOfMemory called on CacheReaderBase which does not support it"));
+    EXPECT_EQ(1u, CountErrors(errors, "GetAddressOfMemory called on CacheReaderBase which does not support it"));
 }

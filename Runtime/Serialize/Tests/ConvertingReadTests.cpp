@@ -294,7 +294,7 @@ TEST(ConvertingRead, ChangedLayoutReadsByNameInBothByteOrders)
         SCOPED_TRACE(swap ? "swapped" : "native");
         ExpectConverted(current);
         EXPECT_FALSE(outOfRange);
-        EXPECT_TRUE(errors.Errors().empty());
+        EXPECT_TRUE(errors.errors.empty());
     }
 }
 
@@ -474,7 +474,7 @@ TEST(ConvertingRead, CorruptCountsAndTruncationAreErrorsNotCrashes)
         bool outOfRange = false;
         ReadConverting(bytes, tree, current, 0, &outOfRange);
         EXPECT_TRUE(outOfRange) << c.what;
-        EXPECT_GE(errors.Count(CorruptedMessage("MemoryStream")), 1u) << c.what;
+        EXPECT_GE(CountErrors(errors, CorruptedMessage("MemoryStream")), 1u) << c.what;
         EXPECT_LE(current.items.size(), 7u) << c.what;
     }
 }
@@ -492,7 +492,7 @@ TEST(ConvertingRead, RootNameMismatchIsReportedAndReadGoesOn)
     ErrorRecorder errors;
     Small back;
     transfer.Transfer(back, "Other");
-    EXPECT_EQ(1u, errors.Count("name != m_OldBaseType.Name()"));
+    EXPECT_EQ(1u, CountErrors(errors, "name != m_OldBaseType.Name()"));
     EXPECT_EQ(5, back.a);
 }
 

@@ -1,4 +1,4 @@
-// Shared helpers of the serialization tests: a recorder of logged errors, byte-buffer helpers
+// Shared helpers of the serialization tests: counting logged errors, byte-buffer helpers
 // and a small stored class run through every visitor.
 #pragma once
 
@@ -6,33 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Tests/ErrorRecorder.h"
 
-class ErrorRecorder
+inline size_t CountErrors(const ErrorRecorder& recorder, const std::string& text)
 {
-public:
-    ErrorRecorder() { RegisterLogCallback(&ErrorRecorder::Record, this); }
-    ~ErrorRecorder() { UnregisterLogCallback(&ErrorRecorder::Record, this); }
-    ErrorRecorder(const ErrorRecorder&) = delete;
-    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
-
-    const std::vector<std::string>& Errors() const { return m_Errors; }
-    size_t Count(const std::string& text) const
-    {
-        size_t n = 0;
-        for (const std::string& e : m_Errors)
-            n += e == text ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void Record(void* self, const LogEntry& entry, LogType type, bool)
-    {
-        if (type == kLogTypeError)
-            static_cast<ErrorRecorder*>(self)->m_Errors.push_back(entry.message);
-    }
-    std::vector<std::string> m_Errors;
-};
+    size_t n = 0;
+    for (const std::string& e : recorder.errors)
+        n += e == text ? 1 : 0;
+    return n;
+}
 
 inline std::string CorruptedMessage(const char* name)
 {

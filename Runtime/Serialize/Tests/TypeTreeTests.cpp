@@ -249,7 +249,7 @@ TEST(TypeTree, InvalidBlobsFailAndLeaveTheTree)
         EXPECT_FALSE(Read(tree, bytes, 17)) << c.what;
         EXPECT_EQ(1u, tree.GetNodes().size()) << c.what;
         EXPECT_STREQ("Previous", tree.Root().TypeName()) << c.what;
-        EXPECT_EQ(c.message ? 1u : 0u, errors.Count("Fatal error while reading file. Header is invalid!")) << c.what;
+        EXPECT_EQ(c.message ? 1u : 0u, CountErrors(errors, "Fatal error while reading file. Header is invalid!")) << c.what;
     }
 }
 
@@ -293,7 +293,7 @@ TEST(TypeTree, RecursiveEncodingLimits)
         ErrorRecorder errors;
         TypeTree tree;
         EXPECT_EQ(c.ok, Read(tree, w.bytes, 9)) << c.children << " " << c.depth;
-        EXPECT_EQ(c.ok ? 0u : 1u, errors.Count("Fatal error while reading file. Header is invalid!")) << c.children << " " << c.depth;
+        EXPECT_EQ(c.ok ? 0u : 1u, CountErrors(errors, "Fatal error while reading file. Header is invalid!")) << c.children << " " << c.depth;
     }
 }
 
