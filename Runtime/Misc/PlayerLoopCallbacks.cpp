@@ -2,6 +2,8 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -26,14 +28,14 @@ StaticInitRegistration s_BatchModeOption([](void*) { IsBatchMode = BootConfig::H
 // The input manager's text-field flag as "PreUpdate/CheckTexFieldInput" saw it this frame.
 bool s_TextFieldInputAtCheck = false;
 
-// A static script method of the engine's core scripts, called with no arguments; nothing when
-// the scripts lack it.
+// A static method of the engine's core scripts; null when the scripts lack it (or none are loaded).
 ScriptingMethodPtr FindCoreScriptMethod(const char* className, const char* methodName, int argumentCount)
 {
     ScriptingClassPtr klass = FindScriptingClassInAssembly("DavorEngine.CoreModule.dll", "DavorEngine", className);
     return GetScriptingMethodByName(klass, methodName, argumentCount);
 }
 
+// Calls it with no arguments when it exists.
 void InvokeCoreScriptMethod(const char* className, const char* methodName)
 {
     InvokeStaticScriptingMethod(FindCoreScriptMethod(className, methodName, 0));
@@ -112,10 +114,38 @@ void ResetInputAxis()
         input->ResetInputAxes();
 }
 
+void GUIClearEvents()
+{
+    if (GUIEventManager* events = GUIEventManager::Get())
+        events->Clear();
+}
+
 void InputEndFrame()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->EndFrame();
+}
+
+void RunDelayedCalls(int32_t mask)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+        manager->Update(mask);
+}
+
+void ScriptRunDelayedStartupFrame()
+{
+    RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
+}
+
+void ScriptRunDelayedFixedFrameRate()
+{
+    if (IsPlayingThisFrame)
+        RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+}
+
+void ScriptRunDelayedDynamicFrameRate()
+{
+    RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
 }
 
 // The behaviour managers exist from the engine's class start-up until its shutdown, which
@@ -160,6 +190,7 @@ void PlayerSendFrameComplete()
 {
     if (!IsNotBatchModeFrame)
         return;
+    RunDelayedCalls(DelayedCallManager::kEndOfFrame);
     CallHook(gPlayerLoopHooks.frameComplete);
 }
 
@@ -187,26 +218,31 @@ void RegisterCorePlayerLoopCallbacks()
     c.EarlyUpdate.ClearLines = &DoNothing;
     c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
     c.EarlyUpdate.UpdateInputManager = &UpdateInputManager;
+    c.EarlyUpdate.ScriptRunDelayedStartupFrame = &ScriptRunDelayedStartupFrame;
 
     c.FixedUpdate.ClearLines = &DoNothing;
     c.FixedUpdate.ScriptRunBehaviourFixedUpdate = &ScriptRunBehaviourFixedUpdate;
+    c.FixedUpdate.ScriptRunDelayedFixedFrameRate = &ScriptRunDelayedFixedFrameRate;
 
     c.PreUpdate.CheckTexFieldInput = &CheckTexFieldInput;
     c.PreUpdate.SendMouseEvents = &SendMouseEvents;
 
     c.Update.ScriptRunBehaviourUpdate = &ScriptRunBehaviourUpdate;
 
+    c.Update.ScriptRunDelayedDynamicFrameRate = &ScriptRunDelayedDynamicFrameRate;
     c.Update.ScriptRunDelayedTasks = &ScriptRunDelayedTasks;
 
     c.PreLateUpdate.ScriptRunBehaviourLateUpdate = &ScriptRunBehaviourLateUpdate;
 
     c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
+    c.PostLateUpdate.ScriptRunDelayedDynamicFrameRate = &ScriptRunDelayedDynamicFrameRate;
     c.PostLateUpdate.PlayerUpdateCanvases = &PlayerUpdateCanvases;
     c.PostLateUpdate.PlayerEmitCanvasGeometry = &PlayerEmitCanvasGeometry;
     c.PostLateUpdate.PlayerSendFrameComplete = &PlayerSendFrameComplete;
     c.PostLateUpdate.PlayerSendFramePostPresent = &PlayerSendFramePostPresent;
     c.PostLateUpdate.TriggerEndOfFrameCallbacks = &TriggerEndOfFrameCallbacks;
     c.PostLateUpdate.InputEndFrame = &InputEndFrame;
+    c.PostLateUpdate.GUIClearEvents = &GUIClearEvents;
     c.PostLateUpdate.ResetInputAxis = &ResetInputAxis;
     c.PostLateUpdate.MemoryFrameMaintenance = &MemoryFrameMaintenance;
 

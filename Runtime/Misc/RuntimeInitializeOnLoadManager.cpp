@@ -3,10 +3,12 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Utilities/Format.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(RuntimeInitializeOnLoadManager, kRuntimeInitializeOnLoadManagerClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(RuntimeInitializeOnLoadManager)
 
 namespace
 {

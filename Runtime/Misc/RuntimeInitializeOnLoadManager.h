@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -15,6 +16,8 @@ class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     DAVOR_DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager)
 public:
+    DAVOR_DECLARE_TRANSFER_SLOTS()
+
     struct ClassInfo
     {
         int32_t m_AssemblyNameIndex = 0; // into m_AssemblyNames

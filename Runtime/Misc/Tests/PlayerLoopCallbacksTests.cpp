@@ -7,6 +7,7 @@
 
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/EndOfFrameCallback.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
@@ -55,10 +56,15 @@ TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
         "EarlyUpdate/ClearLines",
         "EarlyUpdate/PlayerCleanupCachedData",
         "EarlyUpdate/UpdateInputManager",
+        "EarlyUpdate/ScriptRunDelayedStartupFrame",
+        "FixedUpdate/ScriptRunDelayedFixedFrameRate",
+        "Update/ScriptRunDelayedDynamicFrameRate",
+        "PostLateUpdate/ScriptRunDelayedDynamicFrameRate",
         "PreUpdate/CheckTexFieldInput",
         "PreUpdate/SendMouseEvents",
         "PostLateUpdate/InputEndFrame",
         "PostLateUpdate/ResetInputAxis",
+        "PostLateUpdate/GUIClearEvents",
         "FixedUpdate/ClearLines",
         "FixedUpdate/ScriptRunBehaviourFixedUpdate",
         "Update/ScriptRunBehaviourUpdate",
@@ -208,5 +214,25 @@ TEST_F(PlayerLoopCallbacksTest, CoreScriptEntryPointsRunOncePerFrameInTheirSteps
     PlayerLoop();
     SetScriptingStaticCallRuntime(nullptr);
     EXPECT_EQ(s_ScriptCalls, (std::vector<std::string>{"DavorSynchronizationContext.ExecuteTasks", "Application.InvokeOnBeforeRender"}));
+}
+int s_EventsSeenInUpdate = -1;
+void CountQueuedEvents()
+{
+    s_EventsSeenInUpdate = GUIEventManager::Get()->GetEventCount();
+}
+
+TEST_F(PlayerLoopCallbacksTest, QueuedGUIEventsLastUntilTheEndOfTheFrame)
+{
+    PlayerLoop(); // before the runtime statics there is no queue: nothing to clear
+    StaticInitRegistry::InitializeAll();
+    InputEvent event;
+    event.type = 0;
+    GUIEventManager::Get()->QueueEvent(event);
+    GUIEventManager::Get()->QueueEvent(event);
+    gPlayerLoopCallbacks.Update.DirectorUpdate = &CountQueuedEvents;
+    PlayerLoop();
+    EXPECT_EQ(s_EventsSeenInUpdate, 2);
+    EXPECT_EQ(GUIEventManager::Get()->GetEventCount(), 0);
+    StaticInitRegistry::CleanupAll();
 }
 } // namespace

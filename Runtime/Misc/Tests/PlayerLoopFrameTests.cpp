@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/GameObjectTestSupport.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -187,5 +188,53 @@ TEST_F(PlayerLoopFrameTest, MouseEventsGoToScriptsOnlyWhenTheBuildAsksForThem)
 
     SetScriptingStaticCallRuntime(nullptr);
     DeleteObjectImmediately(settings);
+}
+bool TraceDelayedCall(Object*, void* userData)
+{
+    Trace().push_back(std::string("delayed ") + static_cast<const char*>(userData));
+    return false;
+}
+
+TEST_F(PlayerLoopFrameTest, DelayedCallsRunInTheStepOfTheirMode)
+{
+    auto* calls = static_cast<DelayedCallManager*>(
+        Object::CreateByType(DelayedCallManager::GetTypeStatic(), DelayedCallManager::GetTypeStatic()));
+    ASSERT_NE(calls, nullptr);
+    SetGlobalManager(kDelayedCallManagerIndex, calls);
+    GameObject& go = MakeGameObject("go");
+    Frame(0.016);
+    Frame(0.016);
+    Frame(0.016);
+
+    const struct
+    {
+        const char* label;
+        int32_t mode;
+    } kCalls[] = {
+        {"end of frame", DelayedCallManager::kEndOfFrame},
+        {"dynamic", DelayedCallManager::kRunDynamicFrameRate},
+        {"fixed", DelayedCallManager::kRunFixedFrameRate},
+        {"start-up", DelayedCallManager::kRunStartupFrame},
+    };
+    for (const auto& c : kCalls)
+        calls->CallDelayed(&TraceDelayedCall, go.GetInstanceID(), const_cast<char*>(c.label), nullptr, c.mode, 0.0f, 0.0f);
+    Trace().clear();
+    Frame(0.05);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"delayed start-up", "delayed fixed", "delayed dynamic", "delayed end of frame"}));
+    EXPECT_EQ(calls->GetQueuedCount(), 0u);
+
+    // A batch-mode frame skips the end-of-frame pass.
+    calls->CallDelayed(&TraceDelayedCall, go.GetInstanceID(), const_cast<char*>("end of frame"), nullptr,
+                       DelayedCallManager::kEndOfFrame, 0.0f, 0.0f);
+    Trace().clear();
+    IsNotBatchModeFrame = false;
+    Frame(0.016);
+    IsNotBatchModeFrame = true;
+    EXPECT_TRUE(Trace().empty());
+    Frame(0.016);
+    EXPECT_EQ(Trace(), std::vector<std::string>{"delayed end of frame"});
+
+    SetGlobalManager(kDelayedCallManagerIndex, nullptr);
+    DeleteObjectImmediately(calls);
 }
 } // namespace

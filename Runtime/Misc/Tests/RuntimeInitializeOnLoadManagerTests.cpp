@@ -201,6 +201,8 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, ManagerIsFoundInItsTableEntry)
 } // namespace
 
 #include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
 {
@@ -286,4 +288,63 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, StoredFormIsLaidOutFieldByFieldAndRea
     DeleteObjectImmediately(copy);
 }
 
+TEST_F(RuntimeInitializeOnLoadManagerTest, EngineVisitorsDescribeWriteAndReadTheTable)
+{
+    const int32_t setup = AddMethod(1, "Setup");
+    m->m_AfterMethodExecutionOrders = {setup};
+
+    TypeTree tree;
+    BuildObjectTypeTree(*m, tree, 0);
+    EXPECT_STREQ(tree.Root().TypeName(), "RuntimeInitializeOnLoadManager");
+    const struct
+    {
+        const char* path;
+        const char* type;
+    } kNodes[] = {
+        {"m_AssemblyNames", "vector"},
+        {"m_ClassInfos", "vector"},
+        {"m_ClassInfos.Array.data", "ClassInfo"},
+        {"m_ClassInfos.Array.data.m_ClassName", "string"},
+        {"m_ClassInfos.Array.data.m_IsDavorClass", "bool"},
+        {"m_ClassMethodInfos.Array.data", "ClassMethodInfo"},
+        {"m_ClassMethodInfos.Array.data.m_OrderNumber", "int"},
+        {"m_AfterMethodExecutionOrders.Array.data", "int"},
+    };
+    for (const auto& node : kNodes)
+    {
+        TypeTreeIterator found = tree.Root().FindChildByPath(node.path);
+        ASSERT_FALSE(found.IsNull()) << node.path;
+        EXPECT_STREQ(found.TypeName(), node.type) << node.path;
+    }
+
+    // Members followed by an alignment step carry the alignment flag.
+    const char* kAligned[] = {"m_AssemblyNames", "m_ClassInfos.Array.data.m_MethodIndex",
+                              "m_ClassInfos.Array.data.m_IsDavorClass", "m_ClassMethodInfos.Array.data.m_OrderNumber",
+                              "m_BeforeDavorMethodExecutionOrders"};
+    for (const char* path : kAligned)
+        EXPECT_NE(tree.Root().FindChildByPath(path).GetNode().m_MetaFlag & 0x4000, 0) << path;
+    EXPECT_EQ(tree.Root().FindChildByPath("m_ClassInfos.Array.data.m_NumOfMethods").GetNode().m_MetaFlag & 0x4000, 0);
+
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter cache(bytes);
+        BinaryWriteTransfer writer;
+        writer.GetCachedWriter().Start(cache);
+        m->TransferWrite(writer);
+        writer.GetCachedWriter().Finish();
+    }
+    auto* copy = static_cast<RuntimeInitializeOnLoadManager*>(
+        Object::CreateByType(RuntimeInitializeOnLoadManager::GetTypeStatic(), RuntimeInitializeOnLoadManager::GetTypeStatic()));
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer reader;
+    reader.SetupConvertingRead(tree.Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+    copy->TransferConvertingRead(reader);
+    reader.GetCachedReader().Finish();
+    ASSERT_EQ(copy->m_ClassInfos.size(), m->m_ClassInfos.size());
+    EXPECT_EQ(copy->m_ClassInfos[2].m_ClassName, "Outer/Inner");
+    EXPECT_EQ(copy->m_NamespaceNames.size(), 3u);
+    ExecuteInitializeOnLoad(copy, false);
+    EXPECT_EQ(s_Calls, Calls{"Boot.Setup"});
+    DeleteObjectImmediately(copy);
+}
 } // namespace
