@@ -9,6 +9,7 @@ davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|
 davor_test_rule(foundation "^Runtime/(Allocator|Core|Utilities|Logging|Threads|Jobs|Math|File|VirtualFileSystem|Vuzav|Filters/Mesh)/")
 davor_test_rule(foundation "^Runtime/Serialize/(TransferFunctions|Tests/(CommonStrings|ValueType|Transfer))")
 davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|PlatformInfo)")
+davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 
 # Subsystem 3: serialization, loading and scenes.
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")

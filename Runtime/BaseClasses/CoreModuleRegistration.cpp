@@ -8,6 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -26,6 +27,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<BuildSettings>(kModule);
     ok &= RegisterObjectClass<DelayedCallManager>(kModule);
     ok &= RegisterObjectClass<PlayerSettings>(kModule, &PlayerSettings::RegisterRenamedFields);
+    ok &= RegisterObjectClass<QualitySettings>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

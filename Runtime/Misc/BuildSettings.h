@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Serialize/TransferFunctions/TransferValueTypes.h"
@@ -21,7 +22,7 @@ struct TypeRecord;
 // A ClassID stored under the type name "Type*".
 struct StoredTypeID
 {
-    int32_t classID = -1;
+    int32_t classID;
 };
 
 template <>
@@ -120,6 +121,7 @@ public:
     // The stored form, for every transfer visitor (version 2).
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    DAVOR_DECLARE_TRANSFER_SLOTS()
 
 private:
     void CheckDataVersion();

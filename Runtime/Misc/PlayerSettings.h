@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Math/Color.h"
@@ -401,6 +402,7 @@ public:
     // The stored form, for every transfer visitor.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    DAVOR_DECLARE_TRANSFER_SLOTS()
 
 private:
     PlayerSettingsData m_Data;

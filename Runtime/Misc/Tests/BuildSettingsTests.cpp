@@ -272,3 +272,24 @@ TEST_F(BuildSettingsTest, ScriptHashLookup)
     EXPECT_EQ(settings->GetScriptHash(Hash128(3, 0)), Hash128());
 }
 }
+
+namespace
+{
+TEST_F(BuildSettingsTest, ObjectSlotsRunTheStoredFormAndTheVersionGuard)
+{
+    for (const char* version : {"2018.4.15v1", "4.7.2f1"})
+    {
+        BuildSettings* source = Create();
+        std::vector<uint8_t> data = Stored({"Assets/A.davor", "Assets/B.davor"}, version);
+        Reader reader(data);
+        source->Transfer(reader);
+
+        dynamic_array<uint8_t> bytes = settingstest::WriteObject(*source);
+        EXPECT_EQ(settingstest::ToVector(bytes), data);
+        BuildSettings* copy = Create();
+        EXPECT_EQ(settingstest::ReadObject(bytes, *copy), bytes.size());
+        EXPECT_EQ(copy->GetScenes().size(), 2u);
+        EXPECT_EQ(copy->IsDataVersionCompatible(), std::string(version) != "4.7.2f1") << version;
+    }
+}
+}

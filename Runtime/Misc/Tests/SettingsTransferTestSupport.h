@@ -241,3 +241,27 @@ inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 }
+
+namespace settingstest
+{
+// Through the object's own write and read slots, as the persistent manager calls them.
+inline dynamic_array<uint8_t> WriteObject(Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCachedWriter().Start(cache);
+    object.TransferWrite(transfer);
+    transfer.GetCachedWriter().Finish();
+    return bytes;
+}
+
+inline size_t ReadObject(const dynamic_array<uint8_t>& bytes, Object& object)
+{
+    MemoryCacheReader cache(bytes);
+    BinaryReadTransfer transfer(0, kMemTempAlloc);
+    transfer.GetCachedReader().Start(cache, 0, bytes.size());
+    object.TransferRead(transfer);
+    return transfer.GetCachedReader().Finish();
+}
+}
