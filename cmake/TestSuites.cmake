@@ -4,6 +4,10 @@
 # The start-up method table shares its name prefix with the runtime start-up tests below.
 davor_test_rule(objectmodel "^Runtime/Misc/Tests/RuntimeInitializeOnLoad")
 
+# Subsystem 4: file systems, archives and asset bundles.
+davor_test_rule(filesystem "^Runtime/VirtualFileSystem/ArchiveFileSystem/")
+davor_test_rule(filesystem "^Tools/")
+
 # Subsystem 1: engine runtime foundation.
 davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|RuntimeInitialize|StaticInitRegistry|RuntimeStatic|ApplicationInfo)")
 davor_test_rule(foundation "^Runtime/(Allocator|Core|Utilities|Logging|Threads|Jobs|Math|File|VirtualFileSystem|Vuzav|Filters/Mesh)/")
