@@ -323,6 +323,45 @@ void GameObject::RemoveComponentAtIndex(uint32_t index)
     SetSupportedMessagesDirty();
 }
 
+void GameObject::ReplaceTransform(Transform& replacement)
+{
+    Davor::Component* first = GetComponentAtIndex(0);
+    if (first == nullptr || !first->Is<Transform>() || &replacement == first || replacement.GetGameObjectPtr() != nullptr ||
+        replacement.GetParent() != nullptr || replacement.GetChildCount() != 0)
+    {
+        ErrorStringObjectID("The Transform can only be replaced by a new, unattached Transform on a game object that has one.",
+                            GetInstanceID());
+        return;
+    }
+    Transform& old = *static_cast<Transform*>(first);
+
+    // Work on the links alone: the tree's storage is written back into the transforms here and
+    // rebuilt when the replacement is attached.
+    if (old.GetHierarchyNoWait() != nullptr)
+        DissolveHierarchy(old.GetRoot());
+
+    const Vector3f position = old.GetSerializedLocalPosition();
+    replacement.SetSerializedLocalValues(position, old.GetSerializedLocalRotation(), old.GetSerializedLocalScale());
+    if (Transform* parent = old.GetParent())
+    {
+        dynamic_array<Transform*>& siblings = parent->GetChildrenInternal();
+        std::replace(siblings.begin(), siblings.end(), &old, &replacement);
+        replacement.SetFatherInternal(parent);
+        old.SetFatherInternal(nullptr);
+    }
+    std::swap(replacement.GetChildrenInternal(), old.GetChildrenInternal());
+    for (Transform* child : replacement.GetChildrenInternal())
+        if (child != nullptr)
+            child->SetFatherInternal(&replacement);
+
+    m_Component[0] = ComponentPair::FromComponent(&replacement);
+    old.SetGameObjectInternal(nullptr);
+    if (replacement.Is<UI::RectTransform>())
+        static_cast<UI::RectTransform&>(replacement).SetAnchoredPosition(Vector2f(position.x, position.y));
+    AttachComponent(replacement);
+    DeleteObjectImmediately(&old);
+}
+
 // --- Layer, tag, name ---
 
 void GameObject::SetLayer(uint32_t layer)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -77,6 +78,7 @@ void SetGameObjectHierarchyAccess(const GameObjectHierarchyAccess* access);
 const GameObjectHierarchyAccess* GetGameObjectHierarchyAccess();
 
 using GameObjectList = List<GameObject>;
+class Transform;
 
 class GameObject : public EditorExtension
 {
@@ -145,6 +147,9 @@ public:
     // Appends and sets the owner only: no hide flags, mask or awake (objects built by hand).
     void AppendComponentRaw(Davor::Component& component);
     void RemoveComponentAtIndex(uint32_t index);
+    // A Transform-derived component takes the place of the Transform at index 0: its local values,
+    // its place under the parent and its children. The old one is deleted.
+    void ReplaceTransform(Transform& replacement);
 
     // --- Layer, tag, name ---
     uint32_t GetLayer() const { return m_Layer; }
@@ -222,4 +227,11 @@ void GameObject::Transfer(TransferFunction& transfer)
         SetName(name.c_str());
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
+    if (transfer.IsReading())
+    {
+        // Stored bytes other than 0 and 1 are not valid bools: look at the byte, not the bool.
+        uint8_t raw;
+        std::memcpy(&raw, &m_IsActive, 1);
+        m_IsActive = raw != 0;
+    }
 }

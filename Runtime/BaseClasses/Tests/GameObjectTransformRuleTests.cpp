@@ -138,3 +138,56 @@ TEST_F(TransformRuleTest, PersistentGameObjectKeepsItsTransformsAsTheyAre)
     EXPECT_EQ(go.GetComponentAtIndex(2), &rect);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TransformRuleTest, ReplaceTransformKeepsPlaceValuesAndChildren)
+{
+    Transform& parent = Make("parent");
+    Transform& before = Make("before", &parent);
+    Transform& middle = Make("middle", &parent);
+    Transform& after = Make("after", &parent);
+    Transform& child = Make("child", &middle);
+    middle.SetLocalPosition(Vector3f(3, 4, 5));
+    child.SetLocalPosition(Vector3f(1, 0, 0));
+    GameObject& go = middle.GetGameObject();
+    const InstanceID oldID = middle.GetInstanceID();
+    const Vector3f childWorld = child.GetPosition();
+
+    auto& rect = *static_cast<UI::RectTransform*>(
+        Object::CreateByType(UI::RectTransform::GetTypeStatic(), UI::RectTransform::GetTypeStatic()));
+    rect.Reset();
+    go.ReplaceTransform(rect);
+
+    EXPECT_EQ(Object::FindRegisteredObject(oldID), nullptr);
+    EXPECT_EQ(go.GetComponentAtIndex(0), &rect);
+    EXPECT_EQ(go.GetComponentTypeIndexAtIndex(0), UI::RectTransform::GetTypeStatic()->GetRuntimeTypeIndex());
+    EXPECT_EQ(rect.GetGameObjectPtr(), &go);
+    EXPECT_EQ(rect.GetParent(), &parent);
+    ASSERT_EQ(parent.GetChildCount(), 3u);
+    EXPECT_EQ(&parent.GetChild(0), &before);
+    EXPECT_EQ(&parent.GetChild(1), &rect);
+    EXPECT_EQ(&parent.GetChild(2), &after);
+    ASSERT_EQ(rect.GetChildCount(), 1u);
+    EXPECT_EQ(child.GetParent(), &rect);
+    EXPECT_EQ(rect.GetLocalPosition(), Vector3f(3, 4, 5));
+    EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(3, 4));
+    EXPECT_EQ(child.GetPosition(), childWorld);
+    ExpectStorageMatchesTree(parent);
+}
+
+TEST_F(TransformRuleTest, ReplaceTransformRefusesWhatItCannotReplace)
+{
+    Transform& a = Make("a");
+    Transform& b = Make("b");
+    GameObject& bare = Loaded("bare");
+    auto& fresh = *static_cast<Transform*>(Object::CreateByType(Transform::GetTypeStatic(), Transform::GetTypeStatic()));
+    const std::string error = "The Transform can only be replaced by a new, unattached Transform on a game object that has one.";
+    LogRecorder log;
+    a.GetGameObject().ReplaceTransform(b); // attached elsewhere
+    bare.ReplaceTransform(fresh);          // nothing to replace
+    EXPECT_EQ(log.messages, (Strings{error, error}));
+    EXPECT_EQ(a.GetGameObject().GetComponentAtIndex(0), &a);
+    EXPECT_EQ(bare.GetComponentCount(), 0u);
+}
+} // namespace
