@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -637,11 +638,14 @@ void GameObject::ApplyTransformRule()
     if (found == 0)
     {
         ErrorStringObjectID("Transform component could not be found on game object. Adding one!", self);
-        Object* created = Object::CreateByType(transformType, transformType);
-        if (created == nullptr)
-            return;
-        created->Reset();
-        InsertComponentFirst(*static_cast<Davor::Component*>(created));
+        Davor::Component* added = AddComponentOfClass(*this, transformType);
+        const int32_t index = added != nullptr ? GetComponentIndex(added) : -1;
+        if (index > 0)
+        {
+            const ComponentPair pair = m_Component[index];
+            m_Component.erase(m_Component.begin() + index);
+            m_Component.insert(m_Component.begin(), pair);
+        }
         return;
     }
 
