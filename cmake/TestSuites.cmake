@@ -7,6 +7,9 @@ davor_test_rule(objectmodel "^Runtime/Misc/Tests/RuntimeInitializeOnLoad")
 # Subsystem 4: file systems, archives and asset bundles.
 davor_test_rule(filesystem "^Runtime/VirtualFileSystem/ArchiveFileSystem/")
 davor_test_rule(filesystem "^Tools/")
+# The foundation's own file-system tests stay with the foundation.
+davor_test_rule(filesystem "^Runtime/VirtualFileSystem/Tests/(HandlerInterface|LocalFileSystem|MemoryFileSystem|HandlerChain|SafeMove|AsyncRead)")
+davor_test_rule(filesystem "^Runtime/Misc/Tests/ModuleCallbackRegistry")
 
 # Subsystem 1: engine runtime foundation.
 davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|RuntimeInitialize|StaticInitRegistry|RuntimeStatic|ApplicationInfo)")

@@ -9,7 +9,9 @@
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
+#include "Runtime/VirtualFileSystem/FileEntryInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
 namespace
 {
@@ -28,6 +30,7 @@ void SleepBeforeRetry()
 File::File()
     : m_Entry(nullptr)
     , m_Accessor(nullptr)
+    , m_LockAccessor(nullptr)
     , m_Position(0)
     , m_State(0)
 {
@@ -69,6 +72,9 @@ bool File::Close()
         message += m_Entry ? m_Entry->GetPath() : "";
         DebugStringToFile(message.c_str(), "", 483, kLogModeError);
     }
+    if (m_LockAccessor != nullptr)
+        DAVOR_DELETE(m_LockAccessor, kMemFile);
+    m_LockAccessor = nullptr;
     DAVOR_DELETE(m_Accessor, kMemResource);
     DAVOR_DELETE(m_Entry, kMemResource);
     m_Accessor = nullptr;
@@ -82,20 +88,27 @@ size_t File::Read(int64_t position, void* buffer, size_t count)
 {
     if (!IsOpen() || position < 0)
         return 0;
-    uint64_t read = 0;
-    m_Accessor->Read(static_cast<uint64_t>(position), count, buffer, &read);
-    m_Position = position + static_cast<int64_t>(read);
-    return static_cast<size_t>(read);
+    if (!m_Accessor->Seek(position, kSeekBegin))
+        return 0;
+    m_Position = position;
+    return Read(buffer, count);
 }
 
 size_t File::Read(void* buffer, size_t count)
 {
     if (!IsOpen())
         return 0;
-    uint64_t read = 0;
-    m_Accessor->Read(count, buffer, &read);
-    m_Position += static_cast<int64_t>(read);
-    return static_cast<size_t>(read);
+    // Handlers may hand back fewer bytes than asked; keep reading until the count or the end.
+    size_t total = 0;
+    while (total < count)
+    {
+        uint64_t read = 0;
+        if (!m_Accessor->Read(count - total, static_cast<char*>(buffer) + total, &read) || read == 0)
+            break;
+        total += static_cast<size_t>(read);
+    }
+    m_Position += static_cast<int64_t>(total);
+    return total;
 }
 
 bool File::Write(const void* buffer, size_t count)
@@ -113,14 +126,31 @@ int64_t File::GetFileLength() const
 {
     if (m_Entry == nullptr || m_Entry->GetHandler() == nullptr)
         return -1;
-    return m_Entry->GetHandler()->Size(*m_Entry);
+    return static_cast<int64_t>(m_Accessor != nullptr ? m_Accessor->Size() : m_Entry->Size());
 }
 
 bool File::Lock(FileLockMode mode)
 {
     if (!IsOpen())
         return false;
-    return m_Entry->GetHandler()->Lock(*m_Entry, mode);
+    // The lock lives on a second open of the same file, so a refused lock (which closes what it
+    // opened) never takes the File's own descriptor with it.
+    if (m_LockAccessor != nullptr)
+    {
+        DAVOR_DELETE(m_LockAccessor, kMemFile);
+        m_LockAccessor = nullptr;
+    }
+    if (mode == kFileLockUnlock)
+        return true;
+    FileEntryData lockEntry(m_Accessor->GetEntry());
+    FileAccessor* accessor = DAVOR_NEW(FileAccessor, kMemFile)();
+    if (!lockEntry.Lock(mode, accessor))
+    {
+        DAVOR_DELETE(accessor, kMemFile);
+        return false;
+    }
+    m_LockAccessor = accessor;
+    return true;
 }
 
 bool ReadTextFile(core::string& text, const char* path)
@@ -218,7 +248,7 @@ bool FileOrDirectoryExists(const char* path)
 
 int64_t GetFileLength(const char* path)
 {
-    return WithEntry(path, [](FileEntryData& entry) -> int64_t { return entry.GetHandler() ? entry.GetHandler()->Size(entry) : -1; });
+    return WithEntry(path, [](FileEntryData& entry) -> int64_t { return entry.Exists() && !entry.IsDirectoryEntry() ? static_cast<int64_t>(entry.Size()) : -1; });
 }
 
 bool SetFileFlags(const char* path, uint32_t mask, uint32_t flags)
@@ -245,7 +275,7 @@ bool CreateFile(const char* path)
     return WithEntry(path, [](FileEntryData& entry) {
         if (entry.Exists())
             return !entry.IsDirectory();
-        return entry.GetHandler() && entry.GetHandler()->CreateEmptyFile(entry);
+        return entry.CreateFile();
     });
 }
 
@@ -277,13 +307,13 @@ core::string GetApplicationContentsFolder()
 bool GetFolderContentsAtPath(const char* path, std::set<core::string>& paths, FolderContentsNaming naming, const char* prefix)
 {
     core::string resolved = GetFileSystem().ResolvePath(path);
-    FileEntryData entry(resolved.c_str());
-    dynamic_array<core::string> found(kMemTempAlloc);
-    if (!GetFileSystem().Enumerate(entry, found, false))
+    FileEntryInfoList found(kMemTempAlloc);
+    if (!GetFileSystem().Enumerate(resolved.c_str(), found, false, kEnumerateAll))
         return false;
     core::string currentDirectory = GetFileSystem().GetCurrentDirectory();
-    for (const core::string& child : found)
+    for (uint64_t i = 0; i < found.Count(); ++i)
     {
+        const char* child = found[i].path;
         if (naming == kFolderContentsRelativeToCurrentDirectory)
             paths.insert(core::string(SkipPathPrefix(child, currentDirectory, kSkipPathPrefixExact)));
         else if (naming == kFolderContentsWithoutPrefix)
@@ -304,10 +334,10 @@ bool CreateDirectory(const char* path)
     if (handler != nullptr && handler->CreateDirectory(entry))
         return true;
     // Another thread or process may have created it in between.
-    if (entry.GetErrorCode() == kFileSystemErrorAlreadyExists && entry.IsDirectory())
+    if (entry.GetLastError() == kFileSystemErrorAlreadyExists && entry.IsDirectory())
         return true;
     ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", path ? path : "",
-        GetFileSystem().LastErrorText().c_str(), GetFileSystem().GetCurrentDirectory().c_str());
+        GetFileSystem().GetLastErrorMessage().c_str(), GetFileSystem().GetCurrentDirectory().c_str());
     return false;
 }
 

@@ -9,9 +9,10 @@
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
-#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
 class FileAccessor;
+class FileEntryData;
 
 class File
 {
@@ -40,6 +41,8 @@ public:
 private:
     FileEntryData* m_Entry;
     FileAccessor* m_Accessor;
+    // Holds the open file that carries a lock taken with Lock.
+    FileAccessor* m_LockAccessor;
     int64_t m_Position;
     core::string m_Path;
     uint64_t m_State;

@@ -1,65 +1,126 @@
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+
+FileAccessor::FileAccessor()
+    : m_Open(false)
+{
+}
+
 FileAccessor::~FileAccessor()
 {
     Close();
 }
 
-bool FileAccessor::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
+bool FileAccessor::Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags)
 {
     Close();
-    FileSystemHandler* handler = entry.GetHandler();
+    m_Entry = entry;
+    m_Entry.SetFileData(nullptr);
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
     if (handler == nullptr)
         return false;
-    intptr_t handle = -1;
-    if (!handler->Open(entry, mode, handle))
-        return false;
-    m_Entry = &entry;
-    m_Handle = handle;
-    m_Position = 0;
-    return true;
+    m_Open = true;
+    if (handler->Open(m_Entry, mode, flags))
+        return true;
+    // A failed open may still have left per-open state behind; release it now.
+    int32_t error = m_Entry.GetLastError();
+    Close();
+    m_Entry.SetLastError(error);
+    return false;
+}
+
+bool FileAccessor::Open(const char* path, FileOpenMode mode, uint32_t flags)
+{
+    FileEntryData entry(path);
+    return Open(entry, mode, flags);
+}
+
+void FileAccessor::AdoptOpenEntry(const FileEntryData& entry)
+{
+    Close();
+    m_Entry = entry;
+    m_Entry.SetFileData(entry.GetFileData());
+    m_Open = true;
 }
 
 bool FileAccessor::Close()
 {
-    if (m_Entry == nullptr)
+    if (!m_Open)
         return true;
-    bool closed = m_Entry->GetHandler()->Close(*m_Entry, m_Handle);
-    m_Entry = nullptr;
-    m_Handle = -1;
-    m_Position = 0;
-    return closed;
+    m_Open = false;
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr && handler->Close(m_Entry);
 }
 
-bool FileAccessor::Read(uint64_t position, uint64_t count, void* buffer, uint64_t* bytesRead)
+bool FileAccessor::Read(uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    uint64_t read = 0;
-    bool ok = m_Entry != nullptr && m_Entry->GetHandler()->Read(m_Handle, position, count, buffer, read);
-    if (ok)
-        m_Position = position + read;
-    if (bytesRead != nullptr)
-        *bytesRead = read;
-    return ok;
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    if (handler == nullptr)
+    {
+        if (bytesRead != nullptr)
+            *bytesRead = 0;
+        return false;
+    }
+    return handler->Read(m_Entry, size, buffer, bytesRead);
 }
 
-bool FileAccessor::Read(uint64_t count, void* buffer, uint64_t* bytesRead)
+bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    return Read(m_Position, count, buffer, bytesRead);
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    if (handler == nullptr)
+    {
+        if (bytesRead != nullptr)
+            *bytesRead = 0;
+        return false;
+    }
+    return handler->ReadAt(m_Entry, position, size, buffer, bytesRead);
 }
 
-bool FileAccessor::Write(uint64_t count, const void* buffer, uint64_t* bytesWritten)
+bool FileAccessor::Write(uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    uint64_t written = 0;
-    bool ok = m_Entry != nullptr && m_Entry->GetHandler()->Write(m_Handle, m_Position, count, buffer, written);
-    m_Position += written;
-    if (bytesWritten != nullptr)
-        *bytesWritten = written;
-    return ok && written == count;
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    if (handler == nullptr)
+    {
+        if (bytesWritten != nullptr)
+            *bytesWritten = 0;
+        return false;
+    }
+    return handler->Write(m_Entry, size, data, bytesWritten);
 }
 
-int64_t FileAccessor::Size()
+bool FileAccessor::WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
 {
-    if (m_Entry == nullptr)
-        return -1;
-    return m_Entry->GetHandler()->Size(m_Handle);
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    if (handler == nullptr)
+    {
+        if (bytesWritten != nullptr)
+            *bytesWritten = 0;
+        return false;
+    }
+    return handler->WriteAt(m_Entry, position, size, data, bytesWritten);
+}
+
+bool FileAccessor::Seek(int64_t offset, FileSeekOrigin origin)
+{
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    return handler != nullptr && handler->Seek(m_Entry, offset, origin);
+}
+
+int64_t FileAccessor::Position()
+{
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    return handler != nullptr ? handler->Position(m_Entry) : 0;
+}
+
+bool FileAccessor::SetLength(uint64_t length)
+{
+    FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;
+    return handler != nullptr && handler->SetLength(m_Entry, length);
+}
+
+uint64_t FileAccessor::Size()
+{
+    FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+    return handler != nullptr ? handler->Size(m_Entry) : 0;
 }

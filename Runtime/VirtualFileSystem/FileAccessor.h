@@ -1,34 +1,39 @@
-// An open file of the virtual file system: reads and writes through the handler of its entry,
-// at a position it keeps.
+// An open file of the virtual file system: keeps its own copy of the entry and forwards every
+// operation to the entry's accessor handler.
 #pragma once
 
 #include <cstdint>
 
-#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/FileEntryData.h"
 
 class FileAccessor
 {
 public:
-    FileAccessor() = default;
-    ~FileAccessor();
+    FileAccessor();
+    virtual ~FileAccessor();
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
 
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags = kFileFlagNone);
-    // True on success or when nothing is open.
+    bool Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags = kFileFlagNone);
+    bool Open(const char* path, FileOpenMode mode, uint32_t flags = kFileFlagNone);
+    // True when nothing is open.
     bool Close();
-    bool IsOpen() const { return m_Entry != nullptr; }
+    bool IsOpen() const { return m_Open; }
 
-    // Reads up to count bytes; bytesRead is less than count only at the end of the file.
-    bool Read(uint64_t position, uint64_t count, void* buffer, uint64_t* bytesRead);
-    bool Read(uint64_t count, void* buffer, uint64_t* bytesRead);
-    // Writes all bytes at the current position or fails; bytesWritten says how many got out.
-    bool Write(uint64_t count, const void* buffer, uint64_t* bytesWritten);
-    int64_t Size();
-    uint64_t GetPosition() const { return m_Position; }
+    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool Write(uint64_t size, const void* data, uint64_t* bytesWritten);
+    bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten);
+    bool Seek(int64_t offset, FileSeekOrigin origin);
+    int64_t Position();
+    bool SetLength(uint64_t length);
+    uint64_t Size();
+
+    FileEntryData& GetEntry() { return m_Entry; }
+    // Takes over an entry that is already open (its file data), as after a successful lock.
+    void AdoptOpenEntry(const FileEntryData& entry);
 
 private:
-    FileEntryData* m_Entry = nullptr;
-    intptr_t m_Handle = -1;
-    uint64_t m_Position = 0;
+    FileEntryData m_Entry;
+    bool m_Open;
 };

@@ -1,15 +1,22 @@
-// The engine's single virtual file system: resolves paths, finds the handler responsible for a
-// path, and keeps the current directory and the application's paths.
+// The engine's single virtual file system: keeps the handlers, picks the one responsible for a
+// path (mounted handlers, last mounted first, else the root), resolves paths, and keeps the
+// current directory and the memory file system's mount count.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/Threads/ReadWriteSpinLock.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class FileEntryData;
+class FileEntryInfoList;
 class FileSystemHandler;
+class LocalFileSystemHandler;
+class MemoryFileSystem;
+class HandlerChain;
 
 class FileSystem
 {
@@ -19,32 +26,63 @@ public:
 
     FileSystem();
     ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
 
-    // A relative path is taken from the current directory when one is set.
+    // The handler responsible for the path: the last mounted handler that claims it, else the root.
+    FileSystemHandler* FindHandler(const char* path) const;
+    // False for a null handler or one already mounted.
+    bool Mount(FileSystemHandler* handler);
+    // False when the handler is not mounted.
+    bool Unmount(FileSystemHandler* handler);
+    bool IsMounted(FileSystemHandler* handler) const;
+
+    // The path in absolute form: a mounted handler's answer, else the local handler's ("~" is the
+    // home folder, a relative path is joined to the current directory).
     core::string ResolvePath(const char* path) const;
     bool IsAbsolutePath(const char* path) const;
     bool Delete(const char* path, bool recursive);
-    // Appends the paths of the entries under the directory.
-    bool Enumerate(FileEntryData& directory, dynamic_array<core::string>& paths, bool recursive);
+    // Lists the path exactly as passed.
+    bool Enumerate(const char* path, FileEntryInfoList& list, bool recursive, uint32_t filter);
 
     core::string GetCurrentDirectory() const;
     // Refuses (and reports) a path longer than 1039 characters rather than cutting it.
     bool SetCurrentDirectory(const char* path);
 
-    // The application's executable and the folder that holds it (the data folder lives there).
+    FileSystemHandler& GetRootHandler() const { return *m_RootHandler; }
+    LocalFileSystemHandler& GetLocalHandler() const { return *m_LocalHandler; }
     core::string GetApplicationPath() const;
+    core::string GetApplicationFolder() const;
+    // The folder that holds the application's data folder.
     core::string GetApplicationContentsPath() const;
+    core::string GetLastErrorMessage() const;
+    bool GetAvailableDiskSpace(const char* path, uint64_t& bytes) const;
 
-    // The local handler's last failure: empty on this platform.
-    core::string LastErrorText() const;
+    // Mounts the memory file system ("mem:/") while at least one user holds it.
+    MemoryFileSystem& AcquireMemoryFileSystem();
+    void ReleaseMemoryFileSystem();
+    MemoryFileSystem& GetMemoryFileSystem() const { return *m_MemoryFileSystem; }
 
-    FileSystemHandler* GetHandlerForPath(const char* path) const;
-    FileSystemHandler& GetLocalHandler() const { return *m_LocalHandler; }
+    // Chains the player-data handler behind the local handler as the new root (only the first
+    // time); the handler stays the caller's and must outlive the file system's use of it.
+    void InstallPlayerDataHandler(FileSystemHandler* handler);
 
 private:
-    mutable ReadWriteSpinLock m_Lock;
+    FileSystemHandler* m_RootHandler;
+    LocalFileSystemHandler* m_LocalHandler;
+    FileSystemHandler* m_PlayerDataHandler;
+    MemoryFileSystem* m_MemoryFileSystem;
+    HandlerChain* m_Chain;
+    dynamic_array<FileSystemHandler*> m_Mounted;
+    mutable ReadWriteLock m_Lock;
+    Mutex m_MemoryMountMutex;
+    int32_t m_MemoryMountCount;
+
+    mutable ReadWriteLock m_CurrentDirectoryLock;
     char m_CurrentDirectory[kCurrentDirectorySize];
-    FileSystemHandler* m_LocalHandler;
 };
 
+// Made on first use; CreateFileSystem and DestroyFileSystem bracket the engine's run.
+void CreateFileSystem();
+void DestroyFileSystem();
 FileSystem& GetFileSystem();

@@ -92,12 +92,12 @@ TEST_F(FileSystemTest, EntriesReportExistenceAndAlreadyExists)
     EXPECT_TRUE(entry.Exists());
     EXPECT_TRUE(entry.IsDirectory());
     EXPECT_FALSE(entry.GetHandler()->CreateDirectory(entry));
-    EXPECT_EQ(static_cast<uint32_t>(kFileSystemErrorAlreadyExists), entry.GetErrorCode());
-    EXPECT_EQ(-1, entry.GetHandler()->Size(entry));
+    EXPECT_EQ(static_cast<int32_t>(kFileSystemErrorAlreadyExists), entry.GetLastError());
+    EXPECT_EQ(0u, entry.Size());
 
     FileEntryData missing(Path("none/deeper").c_str());
     EXPECT_FALSE(missing.GetHandler()->CreateDirectory(missing));
-    EXPECT_EQ(static_cast<uint32_t>(kFileSystemErrorNotFound), missing.GetErrorCode());
+    EXPECT_EQ(static_cast<int32_t>(kFileSystemErrorNotFound), missing.GetLastError());
 }
 
 TEST_F(FileSystemTest, AccessorWritesReadsAndReportsSize)
@@ -112,15 +112,15 @@ TEST_F(FileSystemTest, AccessorWritesReadsAndReportsSize)
     EXPECT_EQ(11, accessor.Size());
     char buffer[16] = {};
     uint64_t read = 0;
-    ASSERT_TRUE(accessor.Read(6, 100, buffer, &read));
+    ASSERT_TRUE(accessor.ReadAt(6, 100, buffer, &read));
     EXPECT_EQ(5u, read);
     EXPECT_STREQ("world", buffer);
-    ASSERT_TRUE(accessor.Read(0, 5, buffer, &read));
+    ASSERT_TRUE(accessor.ReadAt(0, 5, buffer, &read));
     ASSERT_TRUE(accessor.Read(1, buffer + 5, &read));
     EXPECT_EQ(0, memcmp("hello ", buffer, 6));
     EXPECT_TRUE(accessor.Close());
     EXPECT_TRUE(accessor.Close());
-    EXPECT_FALSE(accessor.Read(0, 1, buffer, &read));
+    EXPECT_FALSE(accessor.ReadAt(0, 1, buffer, &read));
 }
 
 TEST_F(FileSystemTest, OpeningMissingFileOrDirectoryFails)
@@ -172,19 +172,17 @@ TEST_F(FileSystemTest, EnumerateListsChildrenOptionallyRecursively)
     ASSERT_EQ(0, mkdir(Path("sub").c_str(), 0755));
     ASSERT_TRUE(WriteAll(Path("a"), ""));
     ASSERT_TRUE(WriteAll(Path("sub/b"), ""));
-    FileEntryData root(m_Root.c_str());
-    dynamic_array<core::string> flat;
-    ASSERT_TRUE(GetFileSystem().Enumerate(root, flat, false));
-    EXPECT_EQ(2u, flat.size());
-    dynamic_array<core::string> deep;
-    ASSERT_TRUE(GetFileSystem().Enumerate(root, deep, true));
+    FileEntryInfoList flat;
+    ASSERT_TRUE(GetFileSystem().Enumerate(m_Root.c_str(), flat, false, kEnumerateAll));
+    EXPECT_EQ(2u, flat.Count());
+    FileEntryInfoList deep;
+    ASSERT_TRUE(GetFileSystem().Enumerate(m_Root.c_str(), deep, true, kEnumerateAll));
     std::vector<std::string> names;
-    for (const core::string& p : deep)
-        names.push_back(p.c_str());
+    for (uint64_t i = 0; i < deep.Count(); ++i)
+        names.push_back(deep[i].path);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{Path("a"), Path("sub"), Path("sub/b")}), names);
-    FileEntryData missing(Path("missing").c_str());
-    EXPECT_FALSE(GetFileSystem().Enumerate(missing, flat, false));
+    EXPECT_FALSE(GetFileSystem().Enumerate(Path("missing").c_str(), flat, false, kEnumerateAll));
 }
 
 TEST_F(FileSystemTest, LockedFileIsInUseForItselfAndItsDirectory)
@@ -193,14 +191,20 @@ TEST_F(FileSystemTest, LockedFileIsInUseForItselfAndItsDirectory)
     FileEntryData entry(Path("locked").c_str());
     FileEntryData dir(m_Root.c_str());
     FileSystemHandler* handler = entry.GetHandler();
-    EXPECT_FALSE(handler->Lock(entry, kFileLockExclusive));
-    FileAccessor accessor;
-    ASSERT_TRUE(accessor.Open(entry, kReadPermission));
     EXPECT_FALSE(handler->IsLocked(entry));
+    // Locking opens the file and keeps it open while the lock lasts.
     ASSERT_TRUE(handler->Lock(entry, kFileLockExclusive));
+    EXPECT_NE(nullptr, entry.GetFileData());
     EXPECT_TRUE(handler->IsLocked(entry));
     EXPECT_TRUE(handler->IsLocked(dir));
-    ASSERT_TRUE(handler->Lock(entry, kFileLockNone));
+
+    FileEntryData other(Path("locked").c_str());
+    EXPECT_FALSE(handler->Lock(other, kFileLockExclusive));
+    EXPECT_EQ(nullptr, other.GetFileData());
+    EXPECT_FALSE(handler->Lock(other, kFileLockUnlock));
+
+    ASSERT_TRUE(handler->Lock(entry, kFileLockUnlock));
+    EXPECT_EQ(nullptr, entry.GetFileData());
     EXPECT_FALSE(handler->IsLocked(dir));
 }
 
@@ -210,5 +214,5 @@ TEST_F(FileSystemTest, ApplicationPathsNameTheExecutableAndItsFolder)
     core::string contents = GetFileSystem().GetApplicationContentsPath();
     ASSERT_FALSE(app.empty());
     EXPECT_EQ(0u, std::string(app.c_str()).find(std::string(contents.c_str()) + "/"));
-    EXPECT_TRUE(GetFileSystem().LastErrorText().empty());
+    EXPECT_TRUE(GetFileSystem().GetLastErrorMessage().empty());
 }
