@@ -77,6 +77,16 @@ bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64
     return handler->ReadAt(m_Entry, position, size, buffer, bytesRead);
 }
 
+bool FileAccessor::Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+{
+    uint64_t got = 0;
+    bool ok = ReadAt(position, size, buffer, &got);
+    if (bytesRead != nullptr)
+        *bytesRead = got;
+    // Nothing left to read is not a failure in this form.
+    return ok || (m_Open && got == 0 && position >= Size());
+}
+
 bool FileAccessor::Write(uint64_t size, const void* data, uint64_t* bytesWritten)
 {
     FileAccessorHandler* handler = m_Open ? m_Entry.GetAccessorHandler() : nullptr;

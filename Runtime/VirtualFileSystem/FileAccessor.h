@@ -29,6 +29,9 @@ public:
     bool SetLength(uint64_t length);
     uint64_t Size();
 
+    // Older form: reads at a position; true with fewer bytes (or none) at the end of the file.
+    bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+
     FileEntryData& GetEntry() { return m_Entry; }
     // Takes over an entry that is already open (its file data), as after a successful lock.
     void AdoptOpenEntry(const FileEntryData& entry);

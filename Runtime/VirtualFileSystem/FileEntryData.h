@@ -48,6 +48,7 @@ public:
     void SetFileData(void* data) { m_FileData = data; }
     int32_t GetLastError() const { return m_LastError; }
     void SetLastError(int32_t error) { m_LastError = error; }
+    int32_t GetErrorCode() const { return m_LastError; }
 
     // Forwarding operations: false (or 0) without a handler.
     bool Exists();

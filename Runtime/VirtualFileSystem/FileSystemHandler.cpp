@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
 #include <cstring>
+#include <new>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -201,6 +202,49 @@ bool FileSystemHandler::RefuseEntryCheck(FileEntryData& entry) { return Refuse(e
 bool FileSystemHandler::HandlesRelativePaths(const char*) const { return false; }
 core::string FileSystemHandler::ToNativePath(const char*) const { return core::string(); }
 
+// ---- handle form ----
+
+bool FileSystemHandler::Open(FileEntryData& entry, FileOpenMode mode, intptr_t& handle)
+{
+    handle = -1;
+    FileAccessorHandler* accessor = entry.GetAccessorHandler();
+    if (accessor == nullptr)
+        return false;
+    if (!accessor->Open(entry, mode, kFileFlagNone))
+    {
+        int32_t error = entry.GetLastError();
+        if (entry.GetAccessorHandler() != nullptr)
+            entry.GetAccessorHandler()->Close(entry);
+        entry.SetLastError(error);
+        return false;
+    }
+    handle = reinterpret_cast<intptr_t>(&entry);
+    return true;
+}
+
+bool FileSystemHandler::Close(FileEntryData& entry, intptr_t)
+{
+    FileAccessorHandler* accessor = entry.GetAccessorHandler();
+    return accessor == nullptr || accessor->Close(entry);
+}
+
+bool FileSystemHandler::Write(intptr_t handle, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten)
+{
+    bytesWritten = 0;
+    FileEntryData* entry = reinterpret_cast<FileEntryData*>(handle);
+    if (handle == -1 || entry == nullptr || entry->GetAccessorHandler() == nullptr)
+        return false;
+    return entry->GetAccessorHandler()->WriteAt(*entry, position, size, data, &bytesWritten);
+}
+
+int64_t FileSystemHandler::Size(intptr_t handle)
+{
+    FileEntryData* entry = reinterpret_cast<FileEntryData*>(handle);
+    if (handle == -1 || entry == nullptr || entry->GetAccessorHandler() == nullptr)
+        return -1;
+    return static_cast<int64_t>(entry->GetAccessorHandler()->Size(*entry));
+}
+
 // ---- FileEntryInfoList ----
 
 namespace
@@ -270,9 +314,8 @@ FileEntryInfo& FileEntryInfoList::Add()
 {
     if (m_Count == m_Blocks.size() * kRowsPerBlock)
         m_Blocks.push_back(static_cast<FileEntryInfo*>(DAVOR_MALLOC(m_Label, sizeof(FileEntryInfo) * kRowsPerBlock)));
-    FileEntryInfo& row = (*this)[m_Count++];
-    memset(&row, 0, sizeof(row));
-    return row;
+    FileEntryInfo* row = &(*this)[m_Count++];
+    return *new (row) FileEntryInfo();
 }
 
 bool FileEntryInfoList::Add(const char* path, bool isDirectory, bool isSymLink, bool isHidden, DateTime lastModified)

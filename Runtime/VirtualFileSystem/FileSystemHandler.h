@@ -92,6 +92,16 @@ public:
     virtual bool HandlesRelativePaths(const char* path) const;
     virtual core::string ToNativePath(const char* path) const;
 
+    // Older handle form, kept for callers written against it: the handle names the open entry.
+    using FileAccessorHandler::Close;
+    using FileAccessorHandler::Open;
+    using FileAccessorHandler::Size;
+    using FileAccessorHandler::Write;
+    bool Open(FileEntryData& entry, FileOpenMode mode, intptr_t& handle);
+    bool Close(FileEntryData& entry, intptr_t handle);
+    bool Write(intptr_t handle, uint64_t position, uint64_t size, const void* data, uint64_t& bytesWritten);
+    int64_t Size(intptr_t handle);
+
 protected:
     // Leaves kFileSystemErrorNotSupported in the entry and answers false.
     static bool Refuse(FileEntryData& entry);
