@@ -1,11 +1,11 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(Behaviour, 8, kTypeAbstract)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(Behaviour)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(Behaviour)
 
 Behaviour::Behaviour(MemLabelId label, CreationMode mode) : Davor::Component(label, mode), m_Enabled(0), m_IsAdded(0)
 {

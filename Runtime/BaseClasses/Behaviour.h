@@ -44,7 +44,7 @@ public:
         transfer.Transfer(m_Enabled, "m_Enabled", static_cast<TransferMetaFlags>(0x101));
         transfer.Align();
     }
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 protected:
     uint8_t m_Enabled;

@@ -2,7 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
@@ -10,7 +10,7 @@
 namespace Davor
 {
 DAVOR_IMPLEMENT_OBJECT_CLASS_IN_NAMESPACE(Davor, Component, 2, kTypeNoFlags)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(Component)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(Component)
 
 Component::Component(MemLabelId label, CreationMode mode) : EditorExtension(label, mode), m_GameObject(nullptr)
 {

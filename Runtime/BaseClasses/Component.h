@@ -64,7 +64,7 @@ public:
     // reads as null.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 protected:
     GameObject* m_GameObject;

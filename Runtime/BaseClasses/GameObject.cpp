@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -13,7 +13,7 @@
 #include "Runtime/Utilities/Format.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(GameObject, 1, kTypeNoFlags)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(GameObject)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(GameObject)
 
 MessageIdentifier GameObject::kLayersChanged("OnLayersChanged", MessageIdentifier::kNoOptions);
 MessageIdentifier GameObject::kDidAddComponent("OnDidAddComponent", MessageIdentifier::kNoOptions,

@@ -179,7 +179,7 @@ public:
     // The stored form (version 6), for every transfer visitor.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
     void AttachComponent(Davor::Component& component);

@@ -1,11 +1,11 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Logging/LogAssert.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(TagManager, 78, kTypeFinal)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(TagManager)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(TagManager)
 
 namespace
 {

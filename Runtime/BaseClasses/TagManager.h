@@ -73,7 +73,7 @@ public:
     // 32 separate fields).
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
     using StringLabelAllocator = stl_allocator<std::pair<const core::string, uint32_t>, kMemResourceId>;

@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -15,7 +15,7 @@
 #include "Runtime/Utilities/Word.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(BuildSettings, kBuildSettingsClassID, kTypeNoFlags)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(BuildSettings)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(BuildSettings)
 
 namespace
 {

@@ -121,7 +121,7 @@ public:
     // The stored form, for every transfer visitor (version 2).
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
     void CheckDataVersion();

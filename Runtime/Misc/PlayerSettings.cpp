@@ -4,12 +4,12 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(PlayerSettings, kPlayerSettingsClassID, kTypeNoFlags)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(PlayerSettings)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(PlayerSettings)
 
 namespace
 {

@@ -402,7 +402,7 @@ public:
     // The stored form, for every transfer visitor.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
     PlayerSettingsData m_Data;

@@ -5,11 +5,11 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectTransferSlotsImpl.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Logging/LogAssert.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(QualitySettings, kQualitySettingsClassID, kTypeNoFlags)
-DAVOR_IMPLEMENT_TRANSFER_SLOTS(QualitySettings)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(QualitySettings)
 
 namespace
 {

@@ -124,7 +124,7 @@ public:
     // The stored form, for every transfer visitor (version 5, older forms when reading).
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
     static void BuildDefaultLevels(dynamic_array<QualitySetting>& levels);

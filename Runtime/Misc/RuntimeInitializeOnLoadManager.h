@@ -16,7 +16,7 @@ class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     DAVOR_DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager)
 public:
-    DAVOR_DECLARE_TRANSFER_SLOTS()
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 
     struct ClassInfo
     {

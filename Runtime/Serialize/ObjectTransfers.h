@@ -8,6 +8,7 @@
 // operations open the root node "Base" under the class's registered type name.
 #pragma once
 
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -15,14 +16,6 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
 class Object;
-
-#define DAVOR_DECLARE_OBJECT_TRANSFERS()                                              \
-public:                                                                               \
-    void TransferWrite(BinaryWriteTransfer& transfer) override;                       \
-    void TransferRead(BinaryReadTransfer& transfer) override;                         \
-    void TransferRemap(InstanceIDRemapTransfer& transfer) override;                   \
-    void TransferTypeTree(TypeTreeBuildTransfer& transfer) override;                  \
-    void TransferConvertingRead(ConvertingReadTransfer& transfer) override;
 
 #define DAVOR_IMPLEMENT_OBJECT_TRANSFERS(ClassName)                                                        \
     void ClassName::TransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }                   \

@@ -272,9 +272,7 @@ std::vector<std::string> TypeTreeOf(Object& object, uint32_t options, int* rootV
 {
     TypeTree tree;
     TypeTreeBuildTransfer builder(tree, options, &object, 0);
-    builder.BeginField("Base", object.GetClassName(), &object, kNoTransferFlags);
-    object.TransferTypeTree(builder);
-    builder.EndField();
+    object.TransferTypeTree(builder); // opens the root node "Base" itself
     std::vector<std::string> out;
     for (size_t i = 0; i < tree.GetNodes().size(); ++i)
     {
