@@ -111,27 +111,13 @@ void DelayedCallManager::ClearAll()
 {
     while (!m_Queue.empty())
     {
-        auto first = m_Queue.begin();
-        Entry entry = first->second;
+        // Taken out before its call, so that a call that queues or cancels others (or clears
+        // again) never meets an entry that is half gone.
+        const Entry entry = m_Queue.begin()->second;
+        Erase(m_Queue.begin());
         if ((entry.modeFlags & kRunOnClearAll) != 0)
-        {
             if (Object* object = Object::FindRegisteredObject(entry.object))
                 entry.callback(object, entry.userData);
-            // The callback may have changed the queue: remove this entry only if it is still there.
-            first = m_Queue.end();
-            for (auto it = m_Queue.begin(); it != m_Queue.end(); ++it)
-            {
-                if (it->second.callback == entry.callback && it->second.object == entry.object && it->second.userData == entry.userData &&
-                    it->second.timeStamp == entry.timeStamp)
-                {
-                    first = it;
-                    break;
-                }
-            }
-            if (first == m_Queue.end())
-                continue;
-        }
-        Erase(first);
         if (entry.cleanup != nullptr)
             entry.cleanup(entry.userData);
     }

@@ -179,6 +179,8 @@ Davor::Component* CreateAndAttach(GameObject& go, const TypeRecord* type, core::
     if (Object::FindRegisteredObject(id) != component)
         return nullptr;
     component->Reset();
+    if (Object::FindRegisteredObject(id) != component)
+        return nullptr;
     component->ResetWithScriptCallback();
     if (Object::FindRegisteredObject(id) != component)
         return nullptr;
