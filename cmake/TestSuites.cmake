@@ -21,5 +21,9 @@ davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 # Subsystem 3: serialization, loading and scenes.
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")
 
+davor_test_rule(serialize "^Runtime/PreloadManager/")
+davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrite)")
+davor_test_rule(serialize "^Runtime/Misc/Tests/(PlayerPause|ApplicationQuit)")
+
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 bool IsNotBatchModeFrame = true;
@@ -216,6 +217,7 @@ void RegisterCorePlayerLoopCallbacks()
     c.EarlyUpdate.GpuTimestamp = &DoNothing;
     c.EarlyUpdate.ExecuteMainThreadJobs = &ExecuteMainThreadJobs;
     c.EarlyUpdate.ClearLines = &DoNothing;
+    c.EarlyUpdate.UpdatePreloading = &UpdatePreloadingStep;
     c.EarlyUpdate.PlayerCleanupCachedData = &PlayerCleanupCachedData;
     c.EarlyUpdate.UpdateInputManager = &UpdateInputManager;
     c.EarlyUpdate.ScriptRunDelayedStartupFrame = &ScriptRunDelayedStartupFrame;

@@ -54,6 +54,7 @@ TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
         "EarlyUpdate/GpuTimestamp",
         "EarlyUpdate/ExecuteMainThreadJobs",
         "EarlyUpdate/ClearLines",
+        "EarlyUpdate/UpdatePreloading",
         "EarlyUpdate/PlayerCleanupCachedData",
         "EarlyUpdate/UpdateInputManager",
         "EarlyUpdate/ScriptRunDelayedStartupFrame",
