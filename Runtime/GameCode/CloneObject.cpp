@@ -46,12 +46,10 @@ Transform* TransformOfGameObject(GameObject& go)
     return transform != nullptr && transform->Is<Transform>() ? static_cast<Transform*>(transform) : nullptr;
 }
 
-// Copies one game object and its components, then its children; links the copied transforms.
-GameObject* CopyNode(Transform& sourceTransform, Transform* copyParent, CloneTable& table)
+// Copies the game object and its components (not attached, not awoken) and records the pairs.
+GameObject* CopyGameObjectAndComponents(GameObject& source, CloneTable& table)
 {
-    GameObject& source = sourceTransform.GetGameObject();
-    GameObject* copy = static_cast<GameObject*>(
-        Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic(), kInstanceIDNone, kMemBaseObject, CreationMode::RegistryLocked));
+    GameObject* copy = static_cast<GameObject*>(CreateObjectOfSameClass(source));
     if (copy == nullptr)
         return nullptr;
     table.push_back({source.GetInstanceID(), copy->GetInstanceID()});
@@ -68,6 +66,15 @@ GameObject* CopyNode(Transform& sourceTransform, Transform* copyParent, CloneTab
         copy->AppendComponentRaw(*static_cast<Davor::Component*>(created));
         table.push_back({component->GetInstanceID(), created->GetInstanceID()});
     }
+    return copy;
+}
+
+// Copies one game object and its components, then its children; links the copied transforms.
+GameObject* CopyNode(Transform& sourceTransform, Transform* copyParent, CloneTable& table)
+{
+    GameObject* copy = CopyGameObjectAndComponents(sourceTransform.GetGameObject(), table);
+    if (copy == nullptr)
+        return nullptr;
     Transform* copyTransform = TransformOfGameObject(*copy);
     if (copyTransform == nullptr)
         return copy;
@@ -151,47 +158,27 @@ Vector3f DivideScale(const Vector3f& a, const Vector3f& b)
 Object* CloneObject(Object& source, Transform* parent, CloneTable& table)
 {
     table.reserve(64);
-    InstanceID copyOfSource = kInstanceIDNone;
     {
         ObjectRegistryLock lock;
-        Transform* root = nullptr;
+        GameObject* owner = nullptr;
         if (source.Is<GameObject>())
-            root = TransformOfGameObject(static_cast<GameObject&>(source));
-        else if (source.Is<Davor::Component>() && static_cast<Davor::Component&>(source).GetGameObjectPtr() != nullptr)
-            root = TransformOfGameObject(static_cast<Davor::Component&>(source).GetGameObject());
+            owner = static_cast<GameObject*>(&source);
+        else if (source.Is<Davor::Component>())
+            owner = static_cast<Davor::Component&>(source).GetGameObjectPtr();
 
-        if (root != nullptr)
+        if (owner == nullptr)
+        {
+            if (Object* created = CreateObjectOfSameClass(source))
+                table.push_back({source.GetInstanceID(), created->GetInstanceID()});
+        }
+        else if (Transform* root = TransformOfGameObject(*owner))
         {
             CloneGameObjectHierarchy(*root, parent, table);
         }
-        else if (source.Is<GameObject>() || source.Is<Davor::Component>())
+        else
         {
-            // A game object without a transform (or a lone component) has no subtree to walk.
-            GameObject* go = source.Is<GameObject>() ? static_cast<GameObject*>(&source) : nullptr;
-            if (go != nullptr)
-            {
-                GameObject* copy = static_cast<GameObject*>(CreateObjectOfSameClass(*go));
-                if (copy != nullptr)
-                {
-                    table.push_back({go->GetInstanceID(), copy->GetInstanceID()});
-                    copy->CopyStateForClone(*go);
-                    for (uint32_t i = 0; i < go->GetComponentCount(); ++i)
-                        if (Davor::Component* component = go->GetComponentAtIndex(i))
-                            if (Object* created = CreateObjectOfSameClass(*component))
-                            {
-                                copy->AppendComponentRaw(*static_cast<Davor::Component*>(created));
-                                table.push_back({component->GetInstanceID(), created->GetInstanceID()});
-                            }
-                }
-            }
-            else if (Object* created = CreateObjectOfSameClass(source))
-            {
-                table.push_back({source.GetInstanceID(), created->GetInstanceID()});
-            }
-        }
-        else if (Object* created = CreateObjectOfSameClass(source))
-        {
-            table.push_back({source.GetInstanceID(), created->GetInstanceID()});
+            // A game object without a transform has no subtree to walk.
+            CopyGameObjectAndComponents(*owner, table);
         }
         std::sort(table.begin(), table.end());
     }
@@ -203,20 +190,14 @@ Object* CloneObject(Object& source, Transform* parent, CloneTable& table)
         Object* to = Object::FindRegisteredObject(entry.second);
         if (from == nullptr || to == nullptr)
             continue;
-        if (entry.first == source.GetInstanceID())
-            copyOfSource = entry.second;
         const TypeRecord* type = from->GetTypeRecord();
         if (type == Transform::GetTypeStatic() || type == GameObject::GetTypeStatic())
             continue;
         CopyData(*from, *to, remapper);
     }
-    if (copyOfSource == kInstanceIDNone)
-    {
-        RemapFunctorTempRemapTable lookup(table);
-        copyOfSource = lookup.GenerateInstanceID(source.GetInstanceID(), kNoTransferFlags);
-        if (copyOfSource == source.GetInstanceID())
-            return nullptr;
-    }
+    const InstanceID copyOfSource = remapper.GenerateInstanceID(source.GetInstanceID(), kNoTransferFlags);
+    if (copyOfSource == source.GetInstanceID())
+        return nullptr;
     return Object::FindRegisteredObject(copyOfSource);
 }
 
