@@ -27,3 +27,6 @@ davor_test_rule(serialize "^Runtime/Misc/Tests/(PlayerPause|ApplicationQuit)")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
+
+# The script runtime.
+davor_test_rule(scripting "^Platform/ScriptRuntime/")
