@@ -20,6 +20,7 @@ davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 
 # Subsystem 3: serialization, loading and scenes.
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")
+davor_test_rule(serialize "^Runtime/Serialize/Tests/(SerializedFile|PersistentManager|Remapper|ClassIDRename)")
 
 davor_test_rule(serialize "^Runtime/PreloadManager/")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrite)")
