@@ -361,9 +361,22 @@ GameObject* CreatePrimitiveNamed(const char* name, int32_t kind)
 {
     if (kind < 0 || kind >= kPrimitiveTypeCount)
         return nullptr;
-    // The mesh, the default material and the collider fitting belong to the mesh, renderer and
+    // The mesh, the default material and the capsule height belong to the mesh, renderer and
     // physics classes; the components that exist in this build are added by name.
-    return &CreateGameObject(name, "MeshFilter", kPrimitives[kind].collider, "MeshRenderer", nullptr);
+    GameObject& go = CreateGameObject(name, "MeshFilter", kPrimitives[kind].collider, "MeshRenderer", nullptr);
+    if (kind == kPrimitiveCube || kind == kPrimitivePlane || kind == kPrimitiveQuad)
+    {
+        // The collider fits itself to the new mesh; a collider class missing from the build skips it.
+        const TypeRecord* colliderType = TypeRegistry::FindTypeByName(kPrimitives[kind].collider);
+        Davor::Component* collider = colliderType != nullptr ? go.FindComponentOfType(colliderType) : nullptr;
+        if (collider != nullptr)
+        {
+            collider->Reset();
+            collider->ResetWithScriptCallback();
+            collider->AwakeAfterLoad(kAwakeDefault);
+        }
+    }
+    return &go;
 }
 
 GameObject* CreatePrimitive(int32_t kind)

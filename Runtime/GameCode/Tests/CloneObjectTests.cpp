@@ -180,6 +180,15 @@ TEST_F(CloneObjectTest, PersistentParentIsRefusedAndTheCopyIsARoot)
               std::vector<std::string>{"Cannot instantiate objects with a parent which is persistent. New object will be created without a parent."});
 }
 
+TEST_F(CloneObjectTest, ResultDestroyedDuringItsAwakeIsNull)
+{
+    GameObject& go = Make("Cam");
+    Davor::Component& camera = Add<TestCamera>(go);
+    g_CameraDestroysItselfOnRuntimeAwake = true;
+    EXPECT_EQ(InstantiateObject(camera), nullptr);
+    EXPECT_EQ(go.GetComponentCount(), 2u) << "the source is untouched";
+}
+
 TEST_F(CloneObjectTest, PlacedCopyTakesTheWorldPose)
 {
     GameObject& enemy = MakeEnemy();

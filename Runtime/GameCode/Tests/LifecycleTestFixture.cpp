@@ -16,6 +16,7 @@ std::vector<std::string>& Trace()
 }
 
 bool g_CameraDestroysItselfOnReset = false;
+bool g_CameraDestroysItselfOnRuntimeAwake = false;
 
 std::string Label(const Object& object)
 {
@@ -40,6 +41,11 @@ void Traced::Reset()
 void Traced::AwakeAfterLoad(AwakeMode mode)
 {
     Trace().push_back("awake " + Label(*this) + " " + std::to_string(mode));
+    if (g_CameraDestroysItselfOnRuntimeAwake && mode == kAwakeCreatedAtRuntime && Is<TestCamera>())
+    {
+        g_CameraDestroysItselfOnRuntimeAwake = false;
+        DestroyObjectUnchecked(this);
+    }
 }
 
 void Traced::Deactivate(int32_t deactivateMode)
@@ -133,6 +139,7 @@ void LifecycleFixture::SetUp()
 {
     Trace().clear();
     g_CameraDestroysItselfOnReset = false;
+    g_CameraDestroysItselfOnRuntimeAwake = false;
     ObjectModelFixture::SetUp();
     MessageHandler& handler = GetMessageHandler();
     handler.Initialize(Object::GetTypeStatic());

@@ -66,6 +66,8 @@ LIFECYCLE_TEST_COMPONENT(TestHingeJoint2D, Traced)
 
 // Set by a test: the next Reset of a TestCamera destroys the camera.
 extern bool g_CameraDestroysItselfOnReset;
+// Set by a test: the next run-time awake of a TestCamera destroys the camera.
+extern bool g_CameraDestroysItselfOnRuntimeAwake;
 
 class TracedBehaviour : public Behaviour
 {

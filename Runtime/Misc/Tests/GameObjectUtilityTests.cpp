@@ -175,6 +175,7 @@ TEST_F(GameObjectUtilityTest, PrimitivesOfUnknownKindAreNotCreated)
 TEST_F(GameObjectUtilityTest, CubePrimitiveGetsTheComponentsThatExist)
 {
     LogRecorder log;
+    Trace().clear();
     GameObject* cube = CreatePrimitive(kPrimitiveCube);
     ASSERT_NE(cube, nullptr);
     EXPECT_STREQ(cube->GetName(), "Cube");
@@ -182,6 +183,8 @@ TEST_F(GameObjectUtilityTest, CubePrimitiveGetsTheComponentsThatExist)
     EXPECT_EQ(ComponentNames(*cube), (Names{"Transform", "BoxCollider"}));
     EXPECT_EQ(log.messages, (std::vector<std::string>{"Can't add component because class 'MeshFilter' doesn't exist!",
                                                       "Can't add component because class 'MeshRenderer' doesn't exist!"}));
+    // Added and awoken at run time, then fitted to the mesh with a default awake.
+    EXPECT_EQ(Trace(), (Names{"awake Cube/BoxCollider 8", "awake Cube/BoxCollider 4", "awake Cube/BoxCollider 0"}));
 }
 
 TEST_F(GameObjectUtilityTest, PathsDescriptionsAndSearches)
