@@ -19,6 +19,10 @@ davor_test_rule(foundation "^Runtime/Serialize/(TransferFunctions|Tests/(CommonS
 davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|PlatformInfo)")
 davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 
+# Subsystem 5: application shell and platform layer.
+davor_test_rule(shell "^Platform/")
+davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException)")
+
 # Subsystem 3: serialization, loading and scenes.
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(SerializedFile|PersistentManager|Remapper|ClassIDRename)")
