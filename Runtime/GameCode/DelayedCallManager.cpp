@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, kDelayedCallManagerClassID, kTypeNoFlags)
@@ -187,20 +186,3 @@ DelayedCallManager* GetDelayedCallManagerPtr()
     return static_cast<DelayedCallManager*>(GetGlobalManager(kDelayedCallManagerIndex));
 }
 
-namespace
-{
-template <int32_t Mask>
-void RunDelayedCalls()
-{
-    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
-        manager->Update(Mask);
-}
-} // namespace
-
-void RegisterDelayedCallPlayerLoopCallbacks()
-{
-    gPlayerLoopCallbacks.EarlyUpdate.ScriptRunDelayedStartupFrame = &RunDelayedCalls<DelayedCallManager::kRunStartupFrame>;
-    gPlayerLoopCallbacks.FixedUpdate.ScriptRunDelayedFixedFrameRate = &RunDelayedCalls<DelayedCallManager::kRunFixedFrameRate>;
-    gPlayerLoopCallbacks.Update.ScriptRunDelayedDynamicFrameRate = &RunDelayedCalls<DelayedCallManager::kRunDynamicFrameRate>;
-    gPlayerLoopCallbacks.PostLateUpdate.ScriptRunDelayedDynamicFrameRate = &RunDelayedCalls<DelayedCallManager::kRunDynamicFrameRate>;
-}

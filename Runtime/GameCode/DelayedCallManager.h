@@ -71,6 +71,3 @@ private:
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();
 
-// Fills the player loop's delayed-call steps (start-up frame, fixed frame rate and both dynamic
-// frame rate steps) with the manager's update for the matching mask.
-void RegisterDelayedCallPlayerLoopCallbacks();

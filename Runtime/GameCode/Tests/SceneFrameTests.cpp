@@ -36,7 +36,6 @@ protected:
         LifecycleFixture::SetUp();
         gPlayerLoopCallbacks = {};
         RegisterCorePlayerLoopCallbacks();
-        RegisterDelayedCallPlayerLoopCallbacks();
     }
     void TearDown() override
     {
