@@ -13,6 +13,24 @@ namespace
 {
 constexpr uint32_t kStreamWindowSize = 65536;
 
+// The most a block of each kind can grow when decompressed: LZ4 cannot pass 255 to 1, and
+// LZMA is given a generous bound. A block that claims more is corrupt and is refused before
+// anything of its claimed size is allocated.
+bool IsPlausibleBlock(const ArchiveBlock& block)
+{
+    uint64_t compressed = block.compressedSize;
+    switch (block.GetCompressionType())
+    {
+        case kArchiveCompressionLz4:
+        case kArchiveCompressionLz4HC:
+            return block.uncompressedSize <= compressed * 255 + 64;
+        case kArchiveCompressionLzma:
+            return block.uncompressedSize <= compressed * 8192 + 65536;
+        default:
+            return true;
+    }
+}
+
 // Sizes the held bytes; owned buffers keep their capacity across reuse.
 bool ReserveEntryData(ArchiveBlockCacheEntry& entry, size_t size)
 {
@@ -94,11 +112,16 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveBlockCacheEntry& entry)
     IDecompressor* decompressor = GetDecompressor(block.GetCompressionType());
     if (decompressor == nullptr && block.GetCompressionType() != kArchiveCompressionNone)
         return -1;
-    if (!ReserveEntryData(entry, block.uncompressedSize))
-        return -1;
     entry.heldLength = 0;
     entry.windowStart = 0;
     uint64_t compressedOffset = m_CompressedBlockOffsets[entry.block];
+    // The stored bytes must be there before buffers of the claimed sizes are made.
+    if (m_DataOffset + compressedOffset + block.compressedSize > GetFileSize())
+        return 1;
+    if (block.compressedSize != block.uncompressedSize && !IsPlausibleBlock(block))
+        return -1;
+    if (!ReserveEntryData(entry, block.uncompressedSize))
+        return -1;
     uint64_t got = 0;
     if (block.compressedSize == block.uncompressedSize)
     {

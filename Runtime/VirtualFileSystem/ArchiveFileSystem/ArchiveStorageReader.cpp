@@ -154,6 +154,12 @@ const char* ArchiveStorageReader::GetArchivePath() const
     return m_Entry != nullptr ? m_Entry->GetPath() : "";
 }
 
+uint64_t ArchiveStorageReader::GetFileSize()
+{
+    Mutex::AutoLock lock(m_FileLock);
+    return m_File.IsOpen() ? static_cast<uint64_t>(m_File.Size()) : 0;
+}
+
 uint64_t ArchiveStorageReader::GetStreamSize() const
 {
     return m_UncompressedBlockOffsets.empty() ? 0 : m_UncompressedBlockOffsets.back();
@@ -754,6 +760,28 @@ bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
             return true;
     }
     return false;
+}
+
+bool ArchiveStorageReader::GetNodeFileLocation(const ArchiveNode& node, core::string& path, uint64_t& offset, uint64_t& size)
+{
+    if (m_Entry == nullptr || node.size == 0)
+        return false;
+    core::string realPath;
+    uint64_t baseOffset = 0, baseSize = 0;
+    if (!m_Entry->GetFileLocation(realPath, baseOffset, baseSize))
+        return false;
+    size_t first, last;
+    if (!FindBlock(node.offset, &first) || !FindBlock(node.offset + node.size - 1, &last))
+        return false;
+    for (size_t i = first; i <= last; ++i)
+    {
+        if (m_BlocksInfo.blocks[i].GetCompressionType() != kArchiveCompressionNone)
+            return false;
+    }
+    path = realPath;
+    offset = baseOffset + m_DataOffset + node.offset + m_CompressedBlockOffsets[first] - m_UncompressedBlockOffsets[first];
+    size = node.size;
+    return true;
 }
 
 bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)

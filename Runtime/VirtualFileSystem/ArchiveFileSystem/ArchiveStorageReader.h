@@ -61,6 +61,9 @@ public:
     void CloseFile();
     bool FindBlock(uint64_t offset, size_t* index) const;
     bool HasStreamedCompressedBlocks() const;
+    // Where a node's bytes lie in a real file, for players that read them directly: only
+    // nodes held entirely in stored blocks have such a place.
+    bool GetNodeFileLocation(const ArchiveNode& node, core::string& path, uint64_t& offset, uint64_t& size);
 
     // Parsers shared with the stream converter.
     static int ReadSignature(ArchiveInput& input, ArchiveStorageHeader& header);
@@ -83,6 +86,8 @@ public:
     void SetArchiveFolder(const char* folder) { m_ArchiveFolder = folder; }
     const char* GetArchivePath() const;
     int GetOpenCount() const { return m_OpenCount; }
+    // Bytes of the archive file (0 when it is not open).
+    uint64_t GetFileSize();
     // Total bytes of the uncompressed stream.
     uint64_t GetStreamSize() const;
 

@@ -137,3 +137,21 @@ TEST_F(ArchiveBlockCacheTest, TruncatedBlockDataGivesWhatIsThereOrFails)
         EXPECT_EQ(Slice(content, 0, out.size()), out);
     }
 }
+
+TEST_F(ArchiveBlockCacheTest, BlockClaimingAnImpossibleSizeIsRefusedWithoutAllocatingIt)
+{
+    // Found by fuzzing: a 20-byte LZ4 block claiming almost 4 GiB once decompressed.
+    std::vector<uint8_t> packed = Noise(20);
+    std::vector<HandBlock> blocks = {{packed, 0xF7000000u, 2}};
+    Open(HandArchive(blocks, {}));
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Read(10, 100, out));
+    // Stored bytes that are not in the file are not read either.
+    if (m_Reader != nullptr)
+        m_Reader->Release();
+    std::vector<uint8_t> file = HandArchive({{Noise(5000), 100000, 1}}, {});
+    file.resize(file.size() - 4000);
+    Open(file);
+    EXPECT_TRUE(Read(10, 100, out));
+    EXPECT_TRUE(out.empty());
+}
