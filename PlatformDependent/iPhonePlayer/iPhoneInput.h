@@ -43,7 +43,7 @@ bool GetTouchRecord(size_t index, TouchRecord& out);
 size_t GetActiveTouchCount();
 // Replaces the table (at most kMaxTouches records are kept).
 void SetTouchRecords(const TouchRecord* records, size_t count);
-constexpr size_t kMaxTouches = 32;
+constexpr size_t kMaxTouches = 128;
 
 // Empties names, then appends the name of every connected game controller.
 void GetJoystickNames(dynamic_array<core::string>& names);
