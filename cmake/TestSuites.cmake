@@ -9,7 +9,7 @@ davor_test_rule(filesystem "^Runtime/VirtualFileSystem/ArchiveFileSystem/")
 davor_test_rule(filesystem "^Tools/")
 # The foundation's own file-system tests stay with the foundation.
 davor_test_rule(filesystem "^Runtime/VirtualFileSystem/Tests/(HandlerInterface|LocalFileSystem|MemoryFileSystem|HandlerChain|SafeMove|AsyncRead)")
-davor_test_rule(filesystem "^Runtime/Misc/Tests/ModuleCallbackRegistry")
+davor_test_rule(filesystem "^Runtime/Modules/")
 davor_test_rule(filesystem "^Runtime/File/Tests/AsyncReadManager")
 
 # Subsystem 1: engine runtime foundation.
