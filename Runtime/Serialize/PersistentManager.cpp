@@ -1,0 +1,554 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Logging/Console.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/StoredTypeConverters.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+PersistentManager* s_PersistentManager = nullptr;
+
+core::string LowerKey(const char* path)
+{
+    core::string key(path);
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = ToLower(key[i]);
+    return key;
+}
+
+// Holds the mutexes the caller does not already hold for one scope.
+class ScopedManagerLock
+{
+public:
+    ScopedManagerLock(PersistentManager& manager, int heldFlags, int wanted) : m_Manager(manager), m_Held(heldFlags), m_Wanted(wanted)
+    {
+        m_Manager.Lock(m_Held, m_Wanted);
+    }
+    ~ScopedManagerLock() { m_Manager.Unlock(m_Held, m_Wanted); }
+    ScopedManagerLock(const ScopedManagerLock&) = delete;
+    ScopedManagerLock& operator=(const ScopedManagerLock&) = delete;
+
+private:
+    PersistentManager& m_Manager;
+    int m_Held;
+    int m_Wanted;
+};
+
+bool IsBuiltinResourcesPath(const char* path)
+{
+    core::string key = LowerKey(path);
+    return key == "library/davor default resources" || key == "library/davor editor resources";
+}
+} // namespace
+
+PersistentManager::PersistentManager(MemLabelId label)
+    : m_Label(label)
+    , m_Files(kMemSerialization)
+    , m_Maps(kMemSerialization)
+{
+}
+
+PersistentManager::~PersistentManager()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (FileSlot& slot : m_Files)
+        ReleaseSlot(slot, true);
+    for (FileMaps* maps : m_Maps)
+        DAVOR_DELETE(maps, kMemSerialization);
+}
+
+void PersistentManager::Lock(int heldFlags, int wanted)
+{
+    if ((wanted & kMutexLock) != 0 && (heldFlags & kMutexLock) == 0)
+        m_Mutex.Lock();
+    if ((wanted & kIntegrationMutexLock) != 0 && (heldFlags & kIntegrationMutexLock) == 0)
+        m_IntegrationMutex.Lock();
+}
+
+void PersistentManager::Unlock(int heldFlags, int wanted)
+{
+    if ((wanted & kIntegrationMutexLock) != 0 && (heldFlags & kIntegrationMutexLock) == 0)
+        m_IntegrationMutex.Unlock();
+    if ((wanted & kMutexLock) != 0 && (heldFlags & kMutexLock) == 0)
+        m_Mutex.Unlock();
+}
+
+ExternalReference PersistentManager::GetExternalReference(int32_t index) const
+{
+    ExternalReference reference;
+    reference.pathName = core::string(GetPathName(index).c_str(), kMemString);
+    return reference;
+}
+
+void PersistentManager::AddFileSlot()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Files.push_back(FileSlot());
+    m_Maps.push_back(DAVOR_NEW(FileMaps, kMemSerialization)());
+}
+
+void PersistentManager::ReleaseSlot(FileSlot& slot, bool freeDestroyedList)
+{
+    if (slot.file != nullptr)
+        slot.file->Release();
+    slot.file = nullptr;
+    if (freeDestroyedList && slot.destroyedPathIDs != nullptr)
+    {
+        DAVOR_DELETE(slot.destroyedPathIDs, kMemSerialization);
+        slot.destroyedPathIDs = nullptr;
+    }
+}
+
+void PersistentManager::SetPathRemap(const char* path, const char* target)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    core::string key = LowerKey(path);
+    if (target == nullptr || target[0] == '\0')
+        m_PathRemap.erase(key);
+    else if (m_PathRemap.find(key) == m_PathRemap.end())
+        m_PathRemap.insert(std::make_pair(key, core::string(target)));
+}
+
+core::string PersistentManager::ResolvePath(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    auto found = m_PathRemap.find(LowerKey(path));
+    return found != m_PathRemap.end() ? found->second : core::string(path);
+}
+
+FileSlot& PersistentManager::LoadFileSlot(int32_t index)
+{
+    FileSlot& slot = m_Files[index];
+    if (slot.file != nullptr)
+        return slot;
+    core::string path = GetPathName(index);
+    if (path.empty())
+        return slot;
+    core::string resolved = ResolvePath(path.c_str());
+    if (!IsFileCreated(resolved.c_str()))
+        return slot;
+    uint32_t options = IsBuiltinResourcesPath(path.c_str()) ? uint32_t(kSerializedFileSkipVersionCheck) : 0u;
+
+    ResourceImage* images[3] = {nullptr, nullptr, nullptr};
+    const char* const extensions[2] = {"resG", "res"};
+    for (int i = 0; i < 2; ++i)
+    {
+        core::string companion = resolved + "." + extensions[i];
+        if (IsFileCreated(companion.c_str()))
+            images[i] = DAVOR_NEW(ResourceImage, kMemFile)(companion.c_str());
+    }
+    SerializedFile* file = DAVOR_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    slot.lastResult = file->InitializeRead(resolved.c_str(), images, kCacheBlockSize, false, options, 0, -1);
+    if (slot.lastResult != kSerializedFileOK)
+    {
+        file->Release();
+        return slot;
+    }
+    slot.file = file;
+    BuildFileIDMaps(slot, index);
+    return m_Files[index];
+}
+
+void PersistentManager::BuildFileIDMaps(FileSlot& slot, int32_t index)
+{
+    const dynamic_array<ObjectTableEntry>& objects = slot.file->GetObjects();
+    int64_t last = objects.empty() ? 0 : objects.back().pathID;
+    if (last > slot.highestPathID)
+        slot.highestPathID = last;
+    SerializedFile* file = slot.file; // the slot may move while the path table grows
+    for (size_t n = 1; n <= file->GetExternalCount(); ++n)
+    {
+        const ExternalReference& external = file->GetExternal(n - 1);
+        int32_t global = InsertPathNameWithExternal(external.pathName.c_str(), 1, external.guid, external.type);
+        m_Maps[index]->globalToLocal[global] = static_cast<int32_t>(n);
+        m_Maps[index]->localToGlobal[static_cast<int32_t>(n)] = global;
+    }
+    m_Maps[index]->globalToLocal[index] = 0;
+    m_Maps[index]->localToGlobal[0] = index;
+}
+
+SerializedFile* PersistentManager::GetLoadedFile(int32_t index, int lockFlags)
+{
+    if (index < 0)
+        return nullptr;
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    if (index >= GetFileCount())
+        return nullptr;
+    return LoadFileSlot(index).file;
+}
+
+SerializedFile* PersistentManager::GetLoadedFileByPath(const char* path, int lockFlags)
+{
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    return GetLoadedFile(InsertPathName(path, true), lockFlags | kMutexLock);
+}
+
+bool PersistentManager::LoadFileFromStream(const char* pathName, const char* filePath, uint32_t options, uint64_t start, int64_t size)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(pathName, true);
+    if (m_Files[index].file != nullptr)
+    {
+        ErrorString("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!IsFileCreated(filePath))
+        return false;
+    SerializedFile* file = DAVOR_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    int result = file->InitializeRead(filePath, nullptr, kCacheBlockSize, false, options, start, size);
+    m_Files[index].lastResult = result;
+    if (result != kSerializedFileOK)
+    {
+        file->Release();
+        return false;
+    }
+    file->SetLoadedFromStream(true);
+    m_Files[index].file = file;
+    BuildFileIDMaps(m_Files[index], index);
+    Mutex::AutoLock streamLock(m_StreamPathMutex);
+    m_StreamLoadedPaths.insert(core::string(pathName));
+    return true;
+}
+
+bool PersistentManager::IsFileLoaded(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(path, false);
+    return index >= 0 && m_Files[index].file != nullptr;
+}
+
+bool PersistentManager::IsStreamLoaded(const char* path)
+{
+    Mutex::AutoLock lock(m_StreamPathMutex);
+    return m_StreamLoadedPaths.find(core::string(path)) != m_StreamLoadedPaths.end();
+}
+
+void PersistentManager::UnloadFile(const char* path, bool freeDestroyedList)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(path, false);
+    if (index < 0 || m_Files[index].file == nullptr)
+        return;
+    ReleaseSlot(m_Files[index], freeDestroyedList);
+    m_Maps[index]->globalToLocal.clear();
+    m_Maps[index]->localToGlobal.clear();
+    Mutex::AutoLock streamLock(m_StreamPathMutex);
+    m_StreamLoadedPaths.erase(core::string(path));
+}
+
+void PersistentManager::UnloadUnusedFiles()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int released = 0, kept = 0;
+    for (size_t i = 0; i < m_Files.size(); ++i)
+    {
+        FileSlot& slot = m_Files[i];
+        if (slot.file == nullptr)
+            continue;
+        if (slot.file->IsLoadedFromStream() || (slot.destroyedPathIDs != nullptr && !slot.destroyedPathIDs->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        ReleaseSlot(slot, true);
+        m_Maps[i]->globalToLocal.clear();
+        m_Maps[i]->localToGlobal.clear();
+        ++released;
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", released, kept);
+}
+
+bool PersistentManager::InstanceIDToKey(InstanceID id, GlobalObjectKey& key)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Remapper.InstanceIDToKey(id, key);
+}
+
+InstanceID PersistentManager::KeyToInstanceID(const GlobalObjectKey& key)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Remapper.KeyToInstanceID(key);
+}
+
+InstanceID PersistentManager::GetInstanceIDForPath(const char* path, int64_t pathID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_Remapper.KeyToInstanceID(GlobalObjectKey{InsertPathName(path, true), pathID});
+}
+
+InstanceID PersistentManager::LocalKeyToInstanceID(int32_t readingFileIndex, const LocalObjectKey& key, int lockFlags)
+{
+    if (key.localIdentifierInFile == 0)
+        return 0;
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    if (readingFileIndex == -1)
+        readingFileIndex = m_ReadingFileIndex;
+    if (readingFileIndex < 0 || readingFileIndex >= GetFileCount())
+        return 0;
+    int32_t global = readingFileIndex;
+    if (key.localSerializedFileIndex != 0)
+    {
+        const IndexMap& map = m_Maps[readingFileIndex]->localToGlobal;
+        auto found = map.find(key.localSerializedFileIndex);
+        if (found == map.end())
+            return 0;
+        global = found->second;
+    }
+    return m_Remapper.KeyToInstanceID(GlobalObjectKey{global, key.localIdentifierInFile});
+}
+
+LocalObjectKey PersistentManager::InstanceIDToLocalKey(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GlobalObjectKey key;
+    if (id == 0 || !m_Remapper.InstanceIDToKey(id, key))
+        return LocalObjectKey();
+    // Without an active file there is no external list to extend.
+    int32_t active = m_ActiveLocalKeyFile;
+    if (active < 0 || active >= GetFileCount())
+        return LocalObjectKey();
+    FileMaps& maps = *m_Maps[active];
+    auto found = maps.globalToLocal.find(key.serializedFileIndex);
+    if (found != maps.globalToLocal.end())
+        return LocalObjectKey{found->second, key.localIdentifierInFile};
+    SerializedFile* file = m_Files[active].file;
+    if (file == nullptr)
+        return LocalObjectKey();
+    ExternalReference reference = GetExternalReference(key.serializedFileIndex);
+    ExternalReference& added = file->AddExternal();
+    added = reference;
+    int32_t local = static_cast<int32_t>(file->GetExternalCount());
+    maps.globalToLocal[key.serializedFileIndex] = local;
+    maps.localToGlobal[local] = key.serializedFileIndex;
+    return LocalObjectKey{local, key.localIdentifierInFile};
+}
+
+core::string PersistentManager::GetPathOfInstanceID(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GlobalObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(id, key))
+        return core::string();
+    return GetPathName(key.serializedFileIndex);
+}
+
+bool PersistentManager::IsDestroyed(const FileSlot& slot, int64_t pathID) const
+{
+    if (slot.destroyedPathIDs == nullptr)
+        return false;
+    for (int64_t destroyed : *slot.destroyedPathIDs)
+    {
+        if (destroyed == pathID)
+            return true;
+    }
+    return false;
+}
+
+const ObjectTableEntry* PersistentManager::FindRow(const GlobalObjectKey& key, SerializedFile*& file)
+{
+    file = nullptr;
+    if (key.serializedFileIndex < 0 || key.serializedFileIndex >= GetFileCount())
+        return nullptr;
+    FileSlot& slot = LoadFileSlot(key.serializedFileIndex);
+    if (slot.file == nullptr || IsDestroyed(slot, key.localIdentifierInFile))
+        return nullptr;
+    file = slot.file;
+    return file->FindObject(key.localIdentifierInFile);
+}
+
+const TypeRecord* PersistentManager::GetStoredClass(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GlobalObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(id, key))
+        return nullptr;
+    SerializedFile* file = nullptr;
+    const ObjectTableEntry* row = FindRow(key, file);
+    return row != nullptr ? file->GetTypes()[row->typeIndex].m_Type : nullptr;
+}
+
+const TypeRecord* PersistentManager::GetStoredClass(const char* path, int64_t pathID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedFile* file = nullptr;
+    const ObjectTableEntry* row = FindRow(GlobalObjectKey{InsertPathName(path, true), pathID}, file);
+    return row != nullptr ? file->GetTypes()[row->typeIndex].m_Type : nullptr;
+}
+
+bool PersistentManager::IsObjectAvailable(InstanceID id)
+{
+    const TypeRecord* type = GetStoredClass(id);
+    return type != nullptr && !type->IsAbstract();
+}
+
+void PersistentManager::ListFileObjectClasses(const char* path, dynamic_array<int64_t>& pathIDs, dynamic_array<const TypeRecord*>& classes)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    pathIDs.clear();
+    classes.clear();
+    int32_t index = InsertPathName(path, true);
+    FileSlot& slot = LoadFileSlot(index);
+    if (slot.file == nullptr)
+        return;
+    for (const ObjectTableEntry& row : slot.file->GetObjects())
+    {
+        const TypeRecord* type = slot.file->GetTypes()[row.typeIndex].m_Type;
+        if (type == nullptr || TypeRegistry::FindTypeByClassID(type->GetClassID()) != type || IsDestroyed(slot, row.pathID))
+            continue;
+        pathIDs.push_back(row.pathID);
+        classes.push_back(type);
+    }
+}
+
+void PersistentManager::ListFileObjects(const char* path, dynamic_array<int64_t>& pathIDs)
+{
+    dynamic_array<const TypeRecord*> classes(kMemSerialization);
+    ListFileObjectClasses(path, pathIDs, classes);
+}
+
+bool PersistentManager::ForgetFileInstanceIDs(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(path, false);
+    if (index < 0)
+        return false;
+    m_Remapper.RemoveFile(index);
+    return true;
+}
+
+void PersistentManager::CollectLoadedInstanceIDs(const char* path, std::set<InstanceID>& out)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(path, false);
+    if (index < 0)
+        return;
+    m_Remapper.ForEachOfFile(index, [&out](const GlobalObjectKey&, InstanceID id) {
+        if (Object::FindRegisteredObject(id) != nullptr)
+            out.insert(id);
+    });
+}
+
+void PersistentManager::ForgetObject(InstanceID id, int mode)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    Object* live = Object::IsRegistryInitialized() ? Object::FindRegisteredObjectLockHeld(id) : nullptr;
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    GlobalObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(id, key))
+    {
+        if (live != nullptr)
+            live->SetIsPersistent(false);
+        return;
+    }
+    if (mode == 1 && key.serializedFileIndex >= 0 && key.serializedFileIndex < GetFileCount())
+    {
+        FileSlot& slot = LoadFileSlot(key.serializedFileIndex);
+        if (slot.destroyedPathIDs == nullptr)
+            slot.destroyedPathIDs = DAVOR_NEW(dynamic_array<int64_t>, kMemSerialization)(kMemSerialization);
+        slot.destroyedPathIDs->push_back(key.localIdentifierInFile);
+    }
+    m_Remapper.Remove(id);
+    if (live != nullptr)
+        live->SetIsPersistent(false);
+}
+
+bool PersistentManager::PreallocateInstanceIDs(int32_t fileIndex, const dynamic_array<int64_t>& pathIDs)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int64_t largest = 0;
+    for (int64_t pathID : pathIDs)
+        largest = pathID > largest ? pathID : largest;
+    return m_Remapper.PreallocateRange(fileIndex, largest);
+}
+
+void PersistentManager::ClearPreallocatedInstanceIDs()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Remapper.ClearPreallocatedRange();
+}
+
+PathNamePersistentManager::~PathNamePersistentManager()
+{
+    for (core::string* path : m_Paths)
+        DAVOR_DELETE(path, kMemSerialization);
+}
+
+int32_t PathNamePersistentManager::InsertPathName(const char* path, bool create)
+{
+    core::string key = LowerKey(path);
+    auto found = m_PathToIndex.find(key);
+    if (found != m_PathToIndex.end())
+        return found->second;
+    if (!create)
+        return -1;
+    int32_t index = static_cast<int32_t>(m_Paths.size());
+    m_PathToIndex.insert(std::make_pair(key, index));
+    m_Paths.push_back(DAVOR_NEW(core::string, kMemSerialization)(path));
+    AddFileSlot();
+    return index;
+}
+
+core::string PathNamePersistentManager::GetPathName(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Paths.size())
+        return core::string();
+    return *m_Paths[index];
+}
+
+namespace
+{
+void TranslateToLocalKey(InstanceID id, int32_t& fileID, int64_t& pathID)
+{
+    LocalObjectKey key = GetPersistentManager().InstanceIDToLocalKey(id);
+    fileID = key.localSerializedFileIndex;
+    pathID = key.localIdentifierInFile;
+}
+
+InstanceID TranslateFromLocalKey(int32_t fileID, int64_t pathID)
+{
+    PersistentManager& manager = GetPersistentManager();
+    return manager.LocalKeyToInstanceID(-1, LocalObjectKey{fileID, pathID});
+}
+} // namespace
+
+void CreatePersistentManager()
+{
+    static bool s_ConvertersRegistered = false;
+    s_PersistentManager = DAVOR_NEW(PathNamePersistentManager, kMemManager)(kMemManager);
+    if (!s_ConvertersRegistered)
+    {
+        RegisterStoredTypeConverters();
+        s_ConvertersRegistered = true;
+    }
+    PersistentReferenceTranslation translation;
+    translation.instanceIDToLocalKey = &TranslateToLocalKey;
+    translation.localKeyToInstanceID = &TranslateFromLocalKey;
+    SetPersistentReferenceTranslation(translation);
+}
+
+void CleanupPersistentManager()
+{
+    if (s_PersistentManager == nullptr)
+        return;
+    SetPersistentReferenceTranslation(PersistentReferenceTranslation());
+    DAVOR_DELETE(s_PersistentManager, kMemManager);
+    s_PersistentManager = nullptr;
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *s_PersistentManager;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return s_PersistentManager;
+}
