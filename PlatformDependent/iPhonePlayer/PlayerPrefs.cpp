@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,17 +18,43 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
-// File format, one entry per line: a type letter ('i' for a 32-bit integer), a space, the key's
-// length in bytes, a space, the key's bytes, a space and the value in decimal. The length lets
-// keys hold any byte, spaces and newlines included. The store outlives the engine's allocators
+// File format, one entry per line: a type letter, a space, the key's length in bytes, a space, the
+// key's bytes, a space and the value: 'i' a 32-bit integer in decimal, 'f' a float in decimal with
+// enough digits to read back exactly, 's' a text as its length in bytes, a space and the bytes.
+// The lengths let keys and texts hold any byte, spaces and newlines included. The store outlives the engine's allocators
 // (it may be read at any time, and lives until the process ends), so it uses the C++ library's.
 namespace
 {
+enum EntryType : char
+{
+    kEntryInt = 'i',
+    kEntryFloat = 'f',
+    kEntryString = 's',
+};
+
 struct Entry
 {
     std::string key;
-    int32_t value;
+    EntryType type = kEntryInt;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    std::string text;
+
+    bool operator==(const Entry& other) const
+    {
+        return type == other.type && intValue == other.intValue && floatValue == other.floatValue && text == other.text;
+    }
 };
+
+// '@' cannot appear in a stored key: it is kept as '_', so "a@b" and "a_b" are one preference.
+std::string PlayerPrefsKey(const char* key)
+{
+    std::string result(key != nullptr ? key : "");
+    for (char& c : result)
+        if (c == '@')
+            c = '_';
+    return result;
+}
 
 struct Store
 {
@@ -53,6 +80,23 @@ Entry* Find(Store& store, const std::string& key)
     return nullptr;
 }
 
+// Reads "<length> <bytes>" followed by the separator; false when malformed.
+bool ParseCounted(const char*& cursor, const char* end, char separator, std::string& out)
+{
+    char* after = nullptr;
+    errno = 0;
+    unsigned long length = std::strtoul(cursor, &after, 10);
+    if (after == cursor || errno != 0 || after >= end || *after != ' ' || *cursor == '-')
+        return false;
+    cursor = after + 1;
+    if (length > static_cast<unsigned long>(end - cursor) || static_cast<unsigned long>(end - cursor) - length < 1 ||
+        cursor[length] != separator)
+        return false;
+    out.assign(cursor, length);
+    cursor += length + 1;
+    return true;
+}
+
 // False on a malformed entry; the entries read before it are kept.
 bool Parse(Store& store, const char* text, size_t size)
 {
@@ -60,33 +104,47 @@ bool Parse(Store& store, const char* text, size_t size)
     const char* end = text + size;
     while (cursor < end)
     {
-        if (end - cursor < 2 || cursor[0] != 'i' || cursor[1] != ' ')
+        if (end - cursor < 2 || (cursor[0] != kEntryInt && cursor[0] != kEntryFloat && cursor[0] != kEntryString) ||
+            cursor[1] != ' ')
             return false;
+        Entry entry;
+        entry.type = static_cast<EntryType>(cursor[0]);
         cursor += 2;
-        char* after = nullptr;
-        errno = 0;
-        unsigned long length = std::strtoul(cursor, &after, 10);
-        if (after == cursor || errno != 0 || after >= end || *after != ' ')
+        if (!ParseCounted(cursor, end, ' ', entry.key))
             return false;
-        cursor = after + 1;
-        if (length > static_cast<unsigned long>(end - cursor) || static_cast<unsigned long>(end - cursor) - length < 1 ||
-            cursor[length] != ' ')
-            return false;
-        std::string key(cursor, length);
-        cursor += length + 1;
-        const char* lineEnd = static_cast<const char*>(std::memchr(cursor, '\n', static_cast<size_t>(end - cursor)));
-        if (lineEnd == nullptr)
-            return false;
-        std::string number(cursor, static_cast<size_t>(lineEnd - cursor));
-        errno = 0;
-        long value = std::strtol(number.c_str(), &after, 10);
-        if (number.empty() || *after != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-            return false;
-        cursor = lineEnd + 1;
-        if (Entry* existing = Find(store, key))
-            existing->value = static_cast<int32_t>(value);
+        if (entry.type == kEntryString)
+        {
+            if (!ParseCounted(cursor, end, '\n', entry.text))
+                return false;
+        }
         else
-            store.entries.push_back(Entry{key, static_cast<int32_t>(value)});
+        {
+            const char* lineEnd = static_cast<const char*>(std::memchr(cursor, '\n', static_cast<size_t>(end - cursor)));
+            if (lineEnd == nullptr)
+                return false;
+            std::string number(cursor, static_cast<size_t>(lineEnd - cursor));
+            char* after = nullptr;
+            errno = 0;
+            if (entry.type == kEntryInt)
+            {
+                long value = std::strtol(number.c_str(), &after, 10);
+                if (number.empty() || *after != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
+                    return false;
+                entry.intValue = static_cast<int32_t>(value);
+            }
+            else
+            {
+                float value = std::strtof(number.c_str(), &after);
+                if (number.empty() || *after != '\0' || std::isspace(static_cast<unsigned char>(number[0])))
+                    return false;
+                entry.floatValue = value;
+            }
+            cursor = lineEnd + 1;
+        }
+        if (Entry* existing = Find(store, entry.key))
+            *existing = entry;
+        else
+            store.entries.push_back(entry);
     }
     return true;
 }
@@ -136,9 +194,24 @@ bool Save(Store& store)
     std::string text;
     for (const Entry& entry : store.entries)
     {
-        text += "i " + std::to_string(entry.key.size()) + " ";
+        text += static_cast<char>(entry.type);
+        text += " " + std::to_string(entry.key.size()) + " ";
         text += entry.key;
-        text += " " + std::to_string(entry.value) + "\n";
+        text += ' ';
+        if (entry.type == kEntryInt)
+            text += std::to_string(entry.intValue);
+        else if (entry.type == kEntryFloat)
+        {
+            char number[32];
+            std::snprintf(number, sizeof(number), "%.9g", static_cast<double>(entry.floatValue));
+            text += number;
+        }
+        else
+        {
+            text += std::to_string(entry.text.size()) + " ";
+            text += entry.text;
+        }
+        text += '\n';
     }
 
     const core::string folderPath = DeleteLastPathNameComponent(core::string_ref(store.path.data(), store.path.size()));
@@ -182,7 +255,7 @@ void EnsureLoaded(Store& store)
         store.inMemory = true;
     Load(store);
 }
-}
+} // namespace
 
 bool PlayerPrefs::GetDefaultStorePath(char* path, size_t size)
 {
@@ -195,29 +268,113 @@ bool PlayerPrefs::GetDefaultStorePath(char* path, size_t size)
     return std::snprintf(path, size, "%s/.local/share/davor/playerprefs", home) < static_cast<int>(size);
 }
 
-int32_t PlayerPrefs::GetInt(const char* key, int32_t defaultValue)
+namespace
+{
+// Stores the entry and writes the store out; false when the write failed (the value is still
+// kept in memory and written by the next successful write or Sync).
+bool SetEntry(const char* key, const Entry& value)
 {
     Store& store = GetStore();
     std::lock_guard<std::mutex> lock(store.mutex);
     EnsureLoaded(store);
-    const Entry* entry = Find(store, std::string(key));
-    return entry != nullptr ? entry->value : defaultValue;
-}
-
-void PlayerPrefs::SetInt(const char* key, int32_t value)
-{
-    Store& store = GetStore();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    EnsureLoaded(store);
-    if (Entry* entry = Find(store, std::string(key)))
+    Entry entry = value;
+    entry.key = PlayerPrefsKey(key);
+    if (Entry* existing = Find(store, entry.key))
     {
-        if (entry->value == value && !store.dirty)
-            return;
-        entry->value = value;
+        if (*existing == entry && !store.dirty)
+            return true;
+        *existing = entry;
     }
     else
-        store.entries.push_back(Entry{std::string(key), value});
-    Save(store);
+        store.entries.push_back(entry);
+    return Save(store);
+}
+
+// Calls read with the entry under the key (null when absent) while the store is locked.
+template <class Read>
+auto ReadEntry(const char* key, Read read)
+{
+    Store& store = GetStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    EnsureLoaded(store);
+    return read(Find(store, PlayerPrefsKey(key)));
+}
+}
+
+int32_t PlayerPrefs::GetInt(const char* key, int32_t defaultValue)
+{
+    return ReadEntry(key, [&](const Entry* entry) { return entry != nullptr && entry->type == kEntryInt ? entry->intValue : defaultValue; });
+}
+
+float PlayerPrefs::GetFloat(const char* key, float defaultValue)
+{
+    return ReadEntry(key, [&](const Entry* entry) { return entry != nullptr && entry->type == kEntryFloat ? entry->floatValue : defaultValue; });
+}
+
+core::string PlayerPrefs::GetString(const char* key, const char* defaultValue)
+{
+    return ReadEntry(key, [&](const Entry* entry) {
+        if (entry != nullptr && entry->type == kEntryString)
+            return core::string(entry->text.data(), entry->text.size());
+        return core::string(defaultValue != nullptr ? defaultValue : "");
+    });
+}
+
+bool PlayerPrefs::HasKey(const char* key)
+{
+    return ReadEntry(key, [](const Entry* entry) { return entry != nullptr; });
+}
+
+bool PlayerPrefs::SetInt(const char* key, int32_t value)
+{
+    Entry entry;
+    entry.type = kEntryInt;
+    entry.intValue = value;
+    return SetEntry(key, entry);
+}
+
+bool PlayerPrefs::SetFloat(const char* key, float value)
+{
+    Entry entry;
+    entry.type = kEntryFloat;
+    entry.floatValue = value;
+    return SetEntry(key, entry);
+}
+
+bool PlayerPrefs::SetString(const char* key, const char* value)
+{
+    Entry entry;
+    entry.type = kEntryString;
+    entry.text = value != nullptr ? value : "";
+    return SetEntry(key, entry);
+}
+
+bool PlayerPrefs::DeleteKey(const char* key)
+{
+    Store& store = GetStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    EnsureLoaded(store);
+    const std::string stored = PlayerPrefsKey(key);
+    for (size_t i = 0; i < store.entries.size(); ++i)
+    {
+        if (store.entries[i].key == stored)
+        {
+            store.entries.erase(store.entries.begin() + static_cast<std::ptrdiff_t>(i));
+            return Save(store);
+        }
+    }
+    return !store.dirty || Save(store);
+}
+
+bool PlayerPrefs::DeleteAll()
+{
+    Store& store = GetStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    EnsureLoaded(store);
+    if (store.entries.empty() && !store.dirty)
+        return true;
+    store.entries.clear();
+    return Save(store);
 }
 
 bool PlayerPrefs::Sync()
