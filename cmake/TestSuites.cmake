@@ -20,6 +20,8 @@ davor_test_rule(foundation "^PlatformDependent/iPhonePlayer/Tests/(EngineInit|Pl
 davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 
 # Subsystem 5: application shell and platform layer.
+# The script runtime (before the other platform layers).
+davor_test_rule(scripting "^Platform/ScriptRuntime/")
 davor_test_rule(shell "^Platform/")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException)")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard)")
@@ -35,5 +37,3 @@ davor_test_rule(serialize "^Runtime/Misc/Tests/(PlayerPause|ApplicationQuit)")
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
 
-# The script runtime.
-davor_test_rule(scripting "^Platform/ScriptRuntime/")

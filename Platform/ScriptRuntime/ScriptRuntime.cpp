@@ -54,6 +54,7 @@ struct RuntimeState
     core::string dataDirectory;
     dynamic_array<core::string> arguments{kMemScriptingNativeRuntime};
     uint32_t outOfMemoryHandle = 0;
+    dynamic_array<const ScriptClass*> allClasses{kMemScriptingNativeRuntime}; // sorted by address
 };
 
 RuntimeState& State()
@@ -63,6 +64,13 @@ RuntimeState& State()
 }
 
 thread_local ScriptThread* t_CurrentThread = nullptr;
+
+// Under the state lock.
+void AddClassRecord(const ScriptClass* klass)
+{
+    dynamic_array<const ScriptClass*>& all = State().allClasses;
+    all.insert(std::lower_bound(all.begin(), all.end(), klass), klass);
+}
 
 // ---- Finalizer thread -----------------------------------------------------------------------
 struct FinalizerThread
@@ -340,6 +348,7 @@ ScriptClass* RegisterClass(ScriptClass* klass)
         klass->type.klass = &klass->self;
         klass->byRefType.klass = &klass->self;
         klass->byRefType.byRef = true;
+        AddClassRecord(klass);
         return klass;
     }
     for (ScriptClass* existing : image->classes)
@@ -361,6 +370,7 @@ ScriptClass* RegisterClass(ScriptClass* klass)
     if (klass->declaringClass != nullptr)
         klass->declaringClass->nestedClasses.push_back(klass);
     image->classes.push_back(klass);
+    AddClassRecord(klass);
     return klass;
 }
 
@@ -410,7 +420,10 @@ ScriptClass* GetArrayClass(ScriptClass* elementClass, int rank)
     klass->byRefType.byRef = true;
     Mutex::AutoLock lock(State().lock);
     if (elementClass->arrayClass == nullptr)
+    {
         elementClass->arrayClass = klass;
+        AddClassRecord(klass);
+    }
     else
         DAVOR_DELETE(klass, kMemScriptingNativeRuntime);
     return elementClass->arrayClass;
@@ -516,6 +529,36 @@ void FreeText(char* text)
 {
     if (text != nullptr)
         DAVOR_FREE(kMemScriptingNativeRuntime, text);
+}
+
+bool IsClassRecord(const void* pointer)
+{
+    Mutex::AutoLock lock(State().lock);
+    const dynamic_array<const ScriptClass*>& all = State().allClasses;
+    auto it = std::lower_bound(all.begin(), all.end(), static_cast<const ScriptClass*>(pointer));
+    return it != all.end() && *it == pointer;
+}
+
+void ForEachClass(void (*function)(const ScriptClass* klass, void* userData), void* userData)
+{
+    dynamic_array<const ScriptClass*> all(kMemScriptingNativeRuntime);
+    {
+        Mutex::AutoLock lock(State().lock);
+        all = State().allClasses;
+    }
+    for (const ScriptClass* klass : all)
+        function(klass, userData);
+}
+
+bool GetStaticFieldValue(const ScriptField* field, void* value)
+{
+    if (field == nullptr || value == nullptr || (field->attributes & kFieldStatic) == 0 || field->staticAddress == nullptr)
+        return false;
+    const ScriptClass* type = field->type.GetClass();
+    if (type == nullptr)
+        return false;
+    std::memcpy(value, field->staticAddress, static_cast<size_t>(type->GetValueSize()));
+    return true;
 }
 
 // ---- Objects ----------------------------------------------------------------------------------
@@ -671,6 +714,16 @@ Object* Invoke(const ScriptMethod* method, void* target, void** args, Object** e
         *exception = nullptr;
     if (method == nullptr || method->invoker == nullptr)
         return nullptr;
+    if (args == nullptr && !method->parameters.empty())
+    {
+        // Without argument pointers the method would read garbage.
+        Object* error = NewException(GetCorlibImage(), "System", "ArgumentException", "Parameter count mismatch.");
+        if (exception != nullptr)
+            *exception = error;
+        else
+            ErrorString("ArgumentException: Parameter count mismatch.");
+        return nullptr;
+    }
     void* noArgs[1] = {nullptr};
     try
     {

@@ -75,6 +75,8 @@ ScriptField* NextField(const ScriptClass* klass, void** iterator);
 ScriptClass* NextNestedClass(const ScriptClass* klass, void** iterator);
 // The class's own or inherited field.
 ScriptField* FindField(const ScriptClass* klass, const char* name);
+// Copies a static field's value (an object pointer for references); false for an instance field.
+bool GetStaticFieldValue(const ScriptField* field, void* value);
 // The class's own or inherited method with that name and parameter count (-1: any count).
 ScriptMethod* FindMethod(const ScriptClass* klass, const char* name, int parameterCount);
 // The most derived method of the object's class that matches the method's name and parameters.
@@ -84,6 +86,9 @@ ScriptClass* GetClassOfTypeObject(const Object* typeObject);
 // The class's System.Type object; never collected.
 Object* GetTypeObject(ScriptClass* klass);
 ScriptTypeKind GetTypeKind(const ScriptType* type);
+// True for the address of a registered class record (arrays and list classes included).
+bool IsClassRecord(const void* pointer);
+void ForEachClass(void (*function)(const ScriptClass* klass, void* userData), void* userData);
 bool TypesEqual(const ScriptType* a, const ScriptType* b);
 // "Namespace.Name" (with "&" when by reference), allocated; release with FreeText.
 char* GetTypeName(const ScriptType* type);
@@ -136,6 +141,21 @@ void CollectGarbage();
 size_t GetHeapSize();
 // Runs pending finalizers on the calling thread (the finalizer thread does this on its own).
 void RunPendingFinalizers();
+
+// ---- Live-object walk -----------------------------------------------------------------------
+// Finds the script objects of a class (and its subclasses) still reachable from given roots.
+// Reachability follows every word of an object that points into the collected heap, as the
+// collector does; pointer-free objects are not looked into. Found objects are reported in batches.
+struct LivenessState;
+using LivenessReport = void (*)(Object** objects, int32_t count, void* userData);
+using LivenessHook = void (*)(void* userData);
+// Calls beforeWalk now and afterWalk at LivenessFree; at most maxCount objects are reported.
+LivenessState* LivenessAllocate(ScriptClass* filter, int32_t maxCount, LivenessReport report, void* userData,
+    LivenessHook beforeWalk, LivenessHook afterWalk);
+void LivenessFromStatics(LivenessState* state);
+void LivenessFromRoot(Object* root, LivenessState* state);
+// Reports what is still batched, runs afterWalk and frees the state.
+void LivenessFree(LivenessState* state);
 
 // ---- Invocation ----------------------------------------------------------------------------
 // Calls the method; a script exception lands in *exception (when given) and the result is null.

@@ -354,3 +354,100 @@ TEST(ScriptRuntimeFinalizers, RunOnTheFinalizerThreadAndHandWorkToMain)
     EXPECT_EQ(s_MainWork, 4 * ran);
     EXPECT_EQ(RunMainThreadWork(), 0);
 }
+
+namespace
+{
+struct Found
+{
+    dynamic_array<Object*> objects;
+    int reports = 0;
+    int before = 0;
+    int after = 0;
+};
+
+void Collect(Object** objects, int32_t count, void* userData)
+{
+    auto& found = *static_cast<Found*>(userData);
+    ++found.reports;
+    for (int32_t i = 0; i < count; ++i)
+        found.objects.push_back(objects[i]);
+}
+
+void Before(void* userData) { ++static_cast<Found*>(userData)->before; }
+void After(void* userData) { ++static_cast<Found*>(userData)->after; }
+
+bool Contains(const dynamic_array<Object*>& objects, const Object* object)
+{
+    for (const Object* o : objects)
+        if (o == object)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(ScriptRuntimeLiveness, ReportsReachableObjectsOfTheFilterClass)
+{
+    RegisterTestClasses();
+    // root -> list -> dogs; a dog -> friend animal; a coroutine frame holding a dog.
+    auto* root = New<Dog>();
+    auto* friendly = New<Animal>();
+    root->m_Friend = friendly;
+    auto* list = List<Ref<Dog>>::Create();
+    Dog* listed[3] = {New<Dog>(), New<Dog>(), New<Dog>()};
+    for (Dog* d : listed)
+        list->Add(d);
+    auto* holder = New<Dog>();
+    holder->m_Friend = reinterpret_cast<Animal*>(list); // any reference is followed
+    Dog* unreachable = New<Dog>();
+
+    Found found;
+    LivenessState* state = LivenessAllocate(ClassOf<Animal>(), 100, &Collect, &found, &Before, &After);
+    EXPECT_EQ(found.before, 1);
+    LivenessFromRoot(root, state);
+    LivenessFromRoot(holder, state);
+    LivenessFree(state);
+    EXPECT_EQ(found.after, 1);
+    EXPECT_TRUE(Contains(found.objects, root));
+    EXPECT_TRUE(Contains(found.objects, friendly));
+    EXPECT_TRUE(Contains(found.objects, holder));
+    for (Dog* d : listed)
+        EXPECT_TRUE(Contains(found.objects, d));
+    EXPECT_FALSE(Contains(found.objects, unreachable));
+    EXPECT_FALSE(Contains(found.objects, list)); // not of the filter class
+    EXPECT_EQ(found.objects.size(), 6u);
+
+    // The count limit, and a filter matching nothing reachable.
+    Found limited;
+    state = LivenessAllocate(ClassOf<Animal>(), 2, &Collect, &limited, nullptr, nullptr);
+    LivenessFromRoot(holder, state);
+    LivenessFree(state);
+    EXPECT_EQ(limited.objects.size(), 2u);
+    Found none;
+    state = LivenessAllocate(ClassOf<Wrapper>(), 100, &Collect, &none, nullptr, nullptr);
+    LivenessFromRoot(root, state);
+    LivenessFree(state);
+    EXPECT_EQ(none.objects.size(), 0u);
+    EXPECT_EQ(none.reports, 0);
+}
+
+namespace
+{
+Ref<Dog> s_StaticDog;
+}
+
+TEST(ScriptRuntimeLiveness, WalksFromStaticFields)
+{
+    RegisterTestClasses();
+    struct Holder
+    {
+    };
+    s_StaticDog = New<Dog>();
+    s_StaticDog->m_Friend = New<Animal>();
+    ClassBuilder<Holder>("Assembly-CSharp.dll", "DavorTests", "StaticHolder").StaticField("s_Dog", &s_StaticDog).Register();
+    Found found;
+    LivenessState* state = LivenessAllocate(ClassOf<Animal>(), 100, &Collect, &found, nullptr, nullptr);
+    LivenessFromStatics(state);
+    LivenessFree(state);
+    EXPECT_TRUE(Contains(found.objects, s_StaticDog.Get()));
+    EXPECT_TRUE(Contains(found.objects, s_StaticDog->m_Friend.Get()));
+}

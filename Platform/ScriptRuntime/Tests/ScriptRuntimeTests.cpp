@@ -95,6 +95,11 @@ TEST(ScriptRuntimeClasses, FieldsWithOffsetsIncludingInherited)
     ASSERT_NE(count, nullptr);
     EXPECT_TRUE(count->attributes & kFieldStatic);
     EXPECT_EQ(count->staticAddress, &Dog::s_Count);
+    Dog::s_Count = 12;
+    int32_t countValue = 0;
+    EXPECT_TRUE(GetStaticFieldValue(count, &countValue));
+    EXPECT_EQ(countValue, 12);
+    EXPECT_FALSE(GetStaticFieldValue(legs, &countValue));
 
     void* cursor = nullptr;
     int fields = 0;
@@ -279,6 +284,11 @@ TEST(ScriptRuntimeInvoke, ExceptionIsCaughtAtTheBoundary)
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(exception->GetClass()->name, "InvalidOperationException");
     EXPECT_EQ(GetExceptionMessage(exception), "bad state");
+
+    // Missing argument pointers for a method with parameters.
+    EXPECT_EQ(Invoke(FindMethod(ClassOf<Dog>(), "Fail", 1), dog, nullptr, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(exception->GetClass()->name, "ArgumentException");
 
     // An instance method on a null target raises the null-reference exception.
     Invoke(FindMethod(ClassOf<Animal>(), "Speak", 0), nullptr, nullptr, &exception);
