@@ -5,6 +5,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Logging/Console.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileEntryInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
@@ -14,6 +16,7 @@
 FileSystem::FileSystem()
     : m_LocalHandler(DAVOR_NEW(LocalFileSystemPosix, kMemFile)())
     , m_PlayerDataHandler(nullptr)
+    , m_PlayerDataArchive(nullptr)
     , m_MemoryFileSystem(DAVOR_NEW(MemoryFileSystem, kMemFile)("mem:/"))
     , m_Chain(nullptr)
     , m_Mounted(kMemFile)
@@ -26,6 +29,8 @@ FileSystem::FileSystem()
 FileSystem::~FileSystem()
 {
     DAVOR_DELETE(m_MemoryFileSystem, kMemFile);
+    if (m_PlayerDataArchive != nullptr)
+        DAVOR_DELETE(m_PlayerDataArchive, kMemFile);
     DAVOR_DELETE(m_LocalHandler, kMemFile);
     if (m_Chain != nullptr)
         DAVOR_DELETE(m_Chain, kMemFile);
@@ -199,12 +204,37 @@ void FileSystem::ReleaseMemoryFileSystem()
         Unmount(m_MemoryFileSystem);
 }
 
+bool FileSystem::MountPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileEntryData archive(archivePath);
+    if (archive.GetHandler() == nullptr || !archive.Exists())
+        return false;
+    ConsolePrintf("Loading player data from %s\n", archivePath);
+    {
+        ReadWriteLock::AutoWriteLock lock(m_Lock);
+        if (m_PlayerDataArchive == nullptr)
+        {
+            m_PlayerDataArchive = DAVOR_NEW(ArchiveFileSystem, kMemFile)(kMemFile, dataFolder != nullptr ? dataFolder : "");
+            InstallChainLocked(m_PlayerDataArchive);
+        }
+    }
+    if (!m_PlayerDataArchive->MountArchive(archivePath, ""))
+    {
+        ConsolePrintf("Failed to install Player data archive: %s!\n", archivePath);
+        return false;
+    }
+    return true;
+}
+
 void FileSystem::InstallPlayerDataHandler(FileSystemHandler* handler)
 {
-    if (handler == nullptr)
-        return;
     ReadWriteLock::AutoWriteLock lock(m_Lock);
-    if (m_Chain != nullptr)
+    InstallChainLocked(handler);
+}
+
+void FileSystem::InstallChainLocked(FileSystemHandler* handler)
+{
+    if (handler == nullptr || m_Chain != nullptr)
         return;
     m_PlayerDataHandler = handler;
     m_Chain = DAVOR_NEW(HandlerChain, kMemFile)();

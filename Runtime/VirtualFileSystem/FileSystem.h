@@ -17,6 +17,7 @@ class FileSystemHandler;
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 class HandlerChain;
+class ArchiveFileSystem;
 
 class FileSystem
 {
@@ -63,14 +64,21 @@ public:
     void ReleaseMemoryFileSystem();
     MemoryFileSystem& GetMemoryFileSystem() const { return *m_MemoryFileSystem; }
 
-    // Chains the player-data handler behind the local handler as the new root (only the first
-    // time); the handler stays the caller's and must outlive the file system's use of it.
+    // Mounts the player-data archive (its paths under the data folder) behind the local handler:
+    // a path the archive holds is read from it, any other from the disk. False without a
+    // message when there is no archive file.
+    bool MountPlayerDataArchive(const char* dataFolder, const char* archivePath);
+    // Chains a handler behind the local handler as the new root (only the first time); the
+    // handler must outlive the file system's use of it.
     void InstallPlayerDataHandler(FileSystemHandler* handler);
 
 private:
+    void InstallChainLocked(FileSystemHandler* handler);
+
     FileSystemHandler* m_RootHandler;
     LocalFileSystemHandler* m_LocalHandler;
     FileSystemHandler* m_PlayerDataHandler;
+    ArchiveFileSystem* m_PlayerDataArchive;
     MemoryFileSystem* m_MemoryFileSystem;
     HandlerChain* m_Chain;
     dynamic_array<FileSystemHandler*> m_Mounted;

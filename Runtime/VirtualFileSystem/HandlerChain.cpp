@@ -35,7 +35,15 @@ bool HandlerChain::Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags)
     for (size_t i = m_Members.size(); i-- > 0;)
     {
         if (m_Members[i]->Open(entry, mode, flags))
+        {
+            // Reads and the close must reach the member that opened the file.
+            if (entry.GetAccessorHandler() == this)
+            {
+                entry.SetHandler(m_Members[i]);
+                entry.SetAccessorHandler(m_Members[i]);
+            }
             return true;
+        }
         // A failed member may leave per-open state; let it release that before the next one tries.
         if (entry.GetFileData() != nullptr)
         {

@@ -1,5 +1,7 @@
 #include "Runtime/VirtualFileSystem/FileSystemMove.h"
 
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -218,6 +220,34 @@ TEST_F(SafeMoveTest, PlayerDataHandlerBecomesTheRootChainOnce)
     fs.InstallPlayerDataHandler(&other);
     EXPECT_EQ(root, &fs.GetRootHandler());
     // The file system outlives this test's handler only in this process; put it away.
+    DestroyFileSystem();
+    GetFileSystem().AcquireMemoryFileSystem();
+}
+
+TEST_F(SafeMoveTest, PlayerDataArchiveAnswersBeforeTheDiskUnderTheDataFolder)
+{
+    std::string data = Path("Data");
+    ASSERT_TRUE(FileEntryData(data.c_str()).CreateDirectory());
+    FileSystem& fs = GetFileSystem();
+    EXPECT_FALSE(fs.MountPlayerDataArchive(data.c_str(), (data + "/data.ruzed3i").c_str()));
+    EXPECT_EQ(static_cast<FileSystemHandler*>(&fs.GetLocalHandler()), &fs.GetRootHandler()) << "no archive, no chain";
+
+    std::string archivePath = data + "/data.ruzed3i";
+    {
+        ArchiveStorageCreator creator;
+        ASSERT_TRUE(creator.Begin(archivePath.c_str()));
+        ASSERT_TRUE(creator.BeginBlock(false, 0, 1, 4096));
+        ASSERT_TRUE(creator.AddData("archived", 8));
+        ASSERT_TRUE(creator.AddNode("globalgamemanagers", 0, 0, 8));
+        ASSERT_TRUE(creator.End(nullptr));
+    }
+    ASSERT_TRUE(Write(data + "/globalgamemanagers", "on disk"));
+    ASSERT_TRUE(Write(data + "/diskonly", "disk"));
+    ASSERT_TRUE(fs.MountPlayerDataArchive(data.c_str(), archivePath.c_str()));
+    EXPECT_STREQ("Chain", fs.GetRootHandler().GetName());
+    EXPECT_EQ("archived", Read(data + "/globalgamemanagers"));
+    EXPECT_EQ("disk", Read(data + "/diskonly"));
+    EXPECT_TRUE(Exists(data + "/globalgamemanagers"));
     DestroyFileSystem();
     GetFileSystem().AcquireMemoryFileSystem();
 }
