@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
+
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 
 namespace
 {
@@ -232,4 +236,71 @@ int ShellSystemLanguage()
 {
     static const int s_Language = LanguageTagToSystemLanguage(ShellPreferredLanguage());
     return s_Language;
+}
+
+const char* ShellDeviceName()
+{
+    static char s_Name[256];
+    static std::once_flag s_Once;
+    static bool s_Found = false;
+    std::call_once(s_Once, [] {
+        s_Found = gethostname(s_Name, sizeof(s_Name) - 1) == 0 && s_Name[0] != '\0';
+        s_Name[sizeof(s_Name) - 1] = '\0';
+    });
+    return s_Found ? s_Name : nullptr;
+}
+
+const char* ShellSystemName()
+{
+    return GetSystemName()[0] != '\0' ? GetSystemName() : nullptr;
+}
+
+const char* ShellSystemVersion()
+{
+    return GetSystemVersion()[0] != '\0' ? GetSystemVersion() : nullptr;
+}
+
+const char* ShellVendorIdentifier()
+{
+    return GetDeviceUniqueIdentifier();
+}
+
+const char* ShellDeviceUniqueIdentifier()
+{
+    return ShellVendorIdentifier();
+}
+
+const char* ShellAdvertisingIdentifier()
+{
+    return nullptr;
+}
+
+bool ShellAdvertisingTrackingEnabled()
+{
+    return false;
+}
+
+int ShellProcessorCount()
+{
+    return GetProcessorCount();
+}
+
+bool ShellSupportsPencilForGeneration(int generation)
+{
+    return generation == 27 || generation == 30 || generation == 35 || generation == 36;
+}
+
+bool ShellSupportsPencil()
+{
+    return ShellSupportsPencilForGeneration(ShellDeviceGeneration());
+}
+
+bool ShellDisplayIsWideGamut()
+{
+    return false;
+}
+
+int ShellAbortOnScriptException()
+{
+    return 0;
 }

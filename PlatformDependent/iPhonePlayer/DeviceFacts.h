@@ -36,3 +36,18 @@ int LanguageTagToSystemLanguage(const char* tag);
 // '_' turned into '-' and any encoding dropped; null when none is set or it is "C"/"POSIX".
 const char* ShellPreferredLanguage();
 int ShellSystemLanguage();
+
+// Identity of the device: its network name, the system's name and version, and the identifiers
+// (the vendor identifier is the device's stable unique identifier; there is no advertising one).
+const char* ShellDeviceName();
+const char* ShellSystemName();
+const char* ShellSystemVersion();
+const char* ShellVendorIdentifier();
+const char* ShellDeviceUniqueIdentifier();
+const char* ShellAdvertisingIdentifier();
+bool ShellAdvertisingTrackingEnabled();
+int ShellProcessorCount();
+bool ShellSupportsPencilForGeneration(int generation);
+bool ShellSupportsPencil();
+bool ShellDisplayIsWideGamut();
+int ShellAbortOnScriptException();

@@ -74,3 +74,18 @@ TEST(DeviceFacts, DefaultProfileIsAPhone)
     EXPECT_TRUE(IsIPhoneModel());
 }
 }
+
+namespace
+{
+TEST(DeviceFacts, PencilAndIdentity)
+{
+    for (int generation : {27, 30, 35, 36})
+        EXPECT_TRUE(ShellSupportsPencilForGeneration(generation)) << generation;
+    for (int generation : {0, 26, 34, 10002})
+        EXPECT_FALSE(ShellSupportsPencilForGeneration(generation)) << generation;
+    EXPECT_EQ(nullptr, ShellAdvertisingIdentifier());
+    EXPECT_FALSE(ShellAdvertisingTrackingEnabled());
+    EXPECT_GT(ShellProcessorCount(), 0);
+    EXPECT_EQ(ShellVendorIdentifier(), ShellDeviceUniqueIdentifier());
+}
+}
