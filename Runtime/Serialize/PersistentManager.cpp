@@ -6,7 +6,12 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/Word.h"
@@ -473,6 +478,110 @@ void PersistentManager::ClearPreallocatedInstanceIDs()
 {
     Mutex::AutoLock lock(m_Mutex);
     m_Remapper.ClearPreallocatedRange();
+}
+
+Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row)
+{
+    uint32_t typeIndex = row.typeIndex;
+    const TypeRecord* type = file.GetTypes()[typeIndex].m_Type;
+    if (type == nullptr || TypeRegistry::FindTypeByClassID(type->GetClassID()) != type || type->IsAbstract())
+        return nullptr;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    if (!file.ReadObjectBytes(row, bytes))
+        return nullptr;
+    Object* object = Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel());
+    if (object == nullptr)
+        return nullptr;
+    object->SetIsPersistent(true);
+
+    if (file.GetTypes()[typeIndex].m_EqualState == -1)
+    {
+        TypeTree live(kMemTypeTree);
+        BuildObjectTypeTree(*object, live, kReadWriteFromSerializedFile);
+        file.CompareTypeTrees(typeIndex, &live);
+    }
+    const FileTypeEntry& entry = file.GetTypes()[typeIndex];
+    int32_t previousReading = m_ReadingFileIndex;
+    m_ReadingFileIndex = key.serializedFileIndex;
+    MemoryCacheReader cache(bytes);
+    // The stored layout is read directly only when it is the live one in this byte order.
+    if (entry.m_EqualState == 0 && !file.IsSwapped())
+    {
+        BinaryReadTransfer transfer(kReadWriteFromSerializedFile);
+        transfer.GetCachedReader().Start(cache, 0, bytes.size());
+        object->TransferRead(transfer);
+        transfer.GetCachedReader().Finish();
+    }
+    else if (entry.m_TypeTree != nullptr)
+    {
+        ConvertingReadTransfer transfer(kReadWriteFromSerializedFile | (file.IsSwapped() ? uint32_t(kSwapEndianess) : 0u));
+        transfer.SetupConvertingRead(entry.m_TypeTree->Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+        object->TransferConvertingRead(transfer);
+        transfer.GetCachedReader().Finish();
+    }
+    m_ReadingFileIndex = previousReading;
+    if ((file.GetOptions() & kSerializedFileSkipVersionCheck) != 0)
+        object->SetHideFlags(63);
+    object->AwakeAfterLoad(kAwakeLoadedFromFile);
+    return object;
+}
+
+Object* PersistentManager::ReadObject(InstanceID id)
+{
+    if (id == 0)
+        return nullptr;
+    Mutex::AutoLock lock(m_Mutex);
+    if (Object* live = Object::FindRegisteredObject(id))
+        return live;
+    GlobalObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(id, key))
+        return nullptr;
+    SerializedFile* file = nullptr;
+    const ObjectTableEntry* row = FindRow(key, file);
+    if (row == nullptr)
+        return nullptr;
+    return ProduceAndRead(id, key, *file, *row);
+}
+
+void PersistentManager::LoadObjects(const dynamic_array<InstanceID>& ids)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (InstanceID id : ids)
+        ReadObject(id);
+}
+
+bool PersistentManager::LoadRemainingObjects(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int32_t index = InsertPathName(path, true);
+    SerializedFile* file = LoadFileSlot(index).file;
+    if (file == nullptr)
+        return false;
+    file->Retain();
+    for (size_t i = 0; i < file->GetObjects().size(); ++i)
+    {
+        const ObjectTableEntry row = file->GetObjects()[i];
+        if (IsDestroyed(m_Files[index], row.pathID))
+            continue;
+        GlobalObjectKey key{index, row.pathID};
+        InstanceID id = m_Remapper.KeyToInstanceID(key);
+        if (id == 0 || Object::FindRegisteredObject(id) != nullptr)
+            continue;
+        ProduceAndRead(id, key, *file, row);
+    }
+    file->Release();
+    return true;
+}
+
+Object* PersistentManagerLoader::LoadObject(const char* path, int64_t localIdentifier)
+{
+    return m_Manager.ReadObject(m_Manager.GetInstanceIDForPath(path, localIdentifier));
+}
+
+void PersistentManagerLoader::GetPreloadAssets(Object* preloadData, dynamic_array<InstanceID>& out)
+{
+    (void)preloadData;
+    out.clear();
 }
 
 PathNamePersistentManager::~PathNamePersistentManager()

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/Remapper.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Object;
 struct TypeRecord;
 
 // Which of the manager's mutexes the caller already holds.
@@ -84,6 +86,14 @@ public:
     void ForgetObject(InstanceID id, int mode);
     bool HasStoredObject(InstanceID id) { return GetStoredClass(id) != nullptr; }
 
+    // Reading. The live object of an ID, read from its file when it is not live yet (awoken as
+    // loaded from file); null when the ID names no readable stored object.
+    Object* ReadObject(InstanceID id);
+    void LoadObjects(const dynamic_array<InstanceID>& ids);
+    // Reads every object of the file not yet live, under one instance ID range; false when the
+    // file cannot be opened.
+    bool LoadRemainingObjects(const char* path);
+
     // Whole-file loads map the file's path IDs arithmetically; false keeps the table mapping.
     bool PreallocateInstanceIDs(int32_t fileIndex, const dynamic_array<int64_t>& pathIDs);
     void ClearPreallocatedInstanceIDs();
@@ -116,6 +126,7 @@ private:
     void ReleaseSlot(FileSlot& slot, bool freeDestroyedList);
     bool IsDestroyed(const FileSlot& slot, int64_t pathID) const;
     const ObjectTableEntry* FindRow(const GlobalObjectKey& key, SerializedFile*& file);
+    Object* ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row);
 
     MemLabelId m_Label;
     dynamic_array<FileSlot> m_Files;
@@ -143,6 +154,21 @@ public:
 private:
     std::map<core::string, int32_t, std::less<core::string>, stl_allocator<std::pair<const core::string, int32_t>, kMemSerializationId>> m_PathToIndex;
     dynamic_array<core::string*> m_Paths;
+};
+
+// Global managers load through the persistent manager.
+class PersistentManagerLoader : public GlobalManagerLoader
+{
+public:
+    explicit PersistentManagerLoader(PersistentManager& manager) : m_Manager(manager) {}
+    Object* LoadObject(const char* path, int64_t localIdentifier) override;
+    // The preload data class is not part of the engine yet: no assets are listed.
+    void GetPreloadAssets(Object* preloadData, dynamic_array<InstanceID>& out) override;
+    void LoadObjects(const dynamic_array<InstanceID>& ids) override { m_Manager.LoadObjects(ids); }
+    bool LoadRemainingObjects(const char* path) override { return m_Manager.LoadRemainingObjects(path); }
+
+private:
+    PersistentManager& m_Manager;
 };
 
 // The process's manager: created during start-up, destroyed at shutdown.

@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace
@@ -23,9 +25,31 @@ class StoredThing : public Object
 public:
     StoredThing(MemLabelId label, CreationMode mode) : Object(label, mode) {}
 };
+
+class ReadThing : public Object
+{
+    DAVOR_DECLARE_OBJECT_CLASS(ReadThing, Object)
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
+public:
+    ReadThing(MemLabelId label, CreationMode mode) : Object(label, mode) {}
+    void AwakeAfterLoad(AwakeMode mode) override { m_AwakeMode = mode; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Value, "m_Value");
+        transfer.Transfer(m_Other, "m_Other");
+    }
+
+    int32_t m_Value = 0;
+    int32_t m_Other = 0;
+    int m_AwakeMode = -1;
+};
 } // namespace
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(StoredThing, 30310, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_CLASS(ReadThing, 30311, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(ReadThing)
 
 namespace
 {
@@ -47,6 +71,7 @@ protected:
         StaticInitRegistry::InitializeAll();
         ASSERT_TRUE(RegisterCoreModuleClasses());
         ASSERT_TRUE(RegisterObjectClass<StoredThing>("SerializeTests"));
+        ASSERT_TRUE(RegisterObjectClass<ReadThing>("SerializeTests"));
         ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
         CreatePersistentManager();
         m_Dir = ::testing::TempDir() + "persistent_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
@@ -79,6 +104,18 @@ protected:
             reference.path = external.c_str();
             writer.AddExternal(reference);
         }
+        dynamic_array<uint8_t> bytes;
+        writer.Write(bytes);
+        std::string path = m_Dir + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        m_Written.push_back(path);
+        return path;
+    }
+
+    std::string Save(const char* name, SerializedFileWriter& writer)
+    {
         dynamic_array<uint8_t> bytes;
         writer.Write(bytes);
         std::string path = m_Dir + name;
@@ -298,4 +335,79 @@ TEST_F(PersistentManagerTest, CorruptFilesLeaveTheSlotClosedWithTheirResult)
     EXPECT_EQ(nullptr, manager.GetLoadedFileByPath(path.c_str()));
     EXPECT_EQ(1u, CountErrors(errors, "Unknown error occurred while loading '" + path + "'."));
     EXPECT_EQ(nullptr, manager.GetStoredClass(path.c_str(), 1));
+}
+
+TEST_F(PersistentManagerTest, ReadsStoredObjectsIntoLiveOnes)
+{
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter writer(17);
+    for (int i = 1; i <= 3; ++i)
+    {
+        ReadThing* source = static_cast<ReadThing*>(Object::CreateByType(Object::GetTypeStatic(), ReadThing::GetTypeStatic()));
+        ASSERT_NE(nullptr, source);
+        source->m_Value = 40 + i;
+        source->m_Other = -i;
+        writer.AddObject(i, *source);
+        Object::DeleteRegisteredObject(source);
+    }
+    std::string path = Save("read.assets", writer);
+
+    InstanceID id = manager.GetInstanceIDForPath(path.c_str(), 2);
+    ReadThing* read = static_cast<ReadThing*>(manager.ReadObject(id));
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(id, read->GetInstanceID());
+    EXPECT_EQ(42, read->m_Value);
+    EXPECT_EQ(-2, read->m_Other);
+    EXPECT_TRUE(read->IsPersistent());
+    EXPECT_EQ(kAwakeLoadedFromFile, read->m_AwakeMode);
+    EXPECT_EQ(read, manager.ReadObject(id));
+    EXPECT_EQ(nullptr, manager.ReadObject(manager.GetInstanceIDForPath(path.c_str(), 9)));
+    EXPECT_EQ(nullptr, manager.ReadObject(0));
+
+    ASSERT_TRUE(manager.LoadRemainingObjects(path.c_str()));
+    ReadThing* first = static_cast<ReadThing*>(Object::FindRegisteredObject(manager.GetInstanceIDForPath(path.c_str(), 1)));
+    ReadThing* third = static_cast<ReadThing*>(Object::FindRegisteredObject(manager.GetInstanceIDForPath(path.c_str(), 3)));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(41, first->m_Value);
+    EXPECT_EQ(43, third->m_Value);
+    EXPECT_FALSE(manager.LoadRemainingObjects((m_Dir + "absent.assets").c_str()));
+
+    std::set<InstanceID> loaded;
+    manager.CollectLoadedInstanceIDs(path.c_str(), loaded);
+    EXPECT_EQ(3u, loaded.size());
+}
+
+TEST_F(PersistentManagerTest, OtherLayoutsAndByteOrdersReadThroughTheStoredTree)
+{
+    // Stored with the members in the other order, big-endian, plus a member the class lacks.
+    TypeTree tree;
+    TypeTreeIterator root = tree.Root();
+    tree.SetTypeName(root, "ReadThing");
+    tree.SetMemberName(root, "Base");
+    tree.GetNode(root).m_ByteSize = 12;
+    const char* names[] = {"m_Other", "m_Gone", "m_Value"};
+    for (const char* name : names)
+    {
+        TypeTreeIterator child = tree.AddChild(root);
+        tree.SetTypeName(child, "int");
+        tree.SetMemberName(child, name);
+        tree.GetNode(child).m_ByteSize = 4;
+        tree.GetNode(child).m_Level = 1;
+    }
+    SerializedFileWriter writer(17, true);
+    SerializedFileWriter::Type type;
+    type.classID = 30311;
+    type.tree = &tree;
+    writer.AddType(type);
+    const uint8_t data[] = {0xFF, 0xFF, 0xFF, 0xF9, 0, 0, 0, 1, 0, 0, 1, 0};
+    writer.AddObject(1, 0, data, sizeof(data));
+    std::string path = Save("converted.assets", writer);
+
+    PersistentManagerLoader loader(GetPersistentManager());
+    ReadThing* read = static_cast<ReadThing*>(loader.LoadObject(path.c_str(), 1));
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(256, read->m_Value);
+    EXPECT_EQ(-7, read->m_Other);
+    EXPECT_EQ(1, GetPersistentManager().GetLoadedFileByPath(path.c_str())->GetTypes()[0].m_EqualState);
 }
