@@ -148,6 +148,10 @@ public:
         {
             m_Class->flags |= kClassValueType | kClassSealed;
             m_Class->kind = kTypeValueType;
+            if constexpr (std::is_enum_v<T> || std::is_arithmetic_v<T>)
+                m_Class->flags |= kClassPointerFree;
+            if constexpr (std::is_enum_v<T>)
+                m_Class->flags |= kClassEnum;
             m_Class->construct = [](void* memory) -> Object* { return new (memory) Boxed(); };
         }
     }

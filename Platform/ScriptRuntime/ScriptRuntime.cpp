@@ -64,6 +64,20 @@ RuntimeState& State()
 }
 
 thread_local ScriptThread* t_CurrentThread = nullptr;
+pthread_t s_CollectorThread{};
+
+// A thread that ends while attached is detached on its way out: the collector would otherwise
+// keep signalling a thread that no longer exists.
+struct DetachAtThreadExit
+{
+    bool armed = false;
+    ~DetachAtThreadExit()
+    {
+        if (armed)
+            DetachThread();
+    }
+};
+thread_local DetachAtThreadExit t_DetachAtExit;
 
 // Under the state lock.
 void AddClassRecord(const ScriptClass* klass)
@@ -121,6 +135,7 @@ void StartCollector()
     GC_set_finalizer_notifier(&NotifyFinalizers);
     GC_INIT();
     GC_allow_register_threads();
+    s_CollectorThread = pthread_self();
     const size_t heap = GC_get_heap_size();
     if (heap < kInitialHeapSize)
         GC_expand_hp(kInitialHeapSize - heap);
@@ -550,6 +565,13 @@ void ForEachClass(void (*function)(const ScriptClass* klass, void* userData), vo
         function(klass, userData);
 }
 
+const ScriptType* GetMethodParameterType(const ScriptMethod* method, int index)
+{
+    if (method == nullptr || index < 0 || static_cast<size_t>(index) >= method->parameters.size())
+        return nullptr;
+    return &method->parameters[static_cast<size_t>(index)];
+}
+
 bool GetStaticFieldValue(const ScriptField* field, void* value)
 {
     if (field == nullptr || value == nullptr || (field->attributes & kFieldStatic) == 0 || field->staticAddress == nullptr)
@@ -814,6 +836,9 @@ ScriptThread* AttachThread(Domain* domain)
     ScriptThread* thread = DAVOR_NEW(ScriptThread, kMemScriptingNativeRuntime)();
     thread->domain = domain;
     t_CurrentThread = thread;
+    // The thread that started the collector stays registered to the end of the process.
+    if (!pthread_equal(pthread_self(), s_CollectorThread))
+        t_DetachAtExit.armed = true;
     return thread;
 }
 
@@ -823,6 +848,7 @@ void DetachThread()
         return;
     DAVOR_DELETE(t_CurrentThread, kMemScriptingNativeRuntime);
     t_CurrentThread = nullptr;
+    t_DetachAtExit.armed = false;
     GC_unregister_my_thread();
 }
 

@@ -75,6 +75,8 @@ ScriptField* NextField(const ScriptClass* klass, void** iterator);
 ScriptClass* NextNestedClass(const ScriptClass* klass, void** iterator);
 // The class's own or inherited field.
 ScriptField* FindField(const ScriptClass* klass, const char* name);
+// The parameter's type; null past the end.
+const ScriptType* GetMethodParameterType(const ScriptMethod* method, int index);
 // Copies a static field's value (an object pointer for references); false for an instance field.
 bool GetStaticFieldValue(const ScriptField* field, void* value);
 // The class's own or inherited method with that name and parameter count (-1: any count).

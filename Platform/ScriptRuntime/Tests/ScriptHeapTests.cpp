@@ -311,6 +311,23 @@ TEST(ScriptRuntimeThreads, AttachedThreadsAllocateAndKeepObjects)
     EXPECT_EQ(ok.load(), 2);
 }
 
+TEST(ScriptRuntimeThreads, ThreadEndingAttachedIsDetached)
+{
+    RegisterTestClasses();
+    for (int i = 0; i < 4; ++i)
+    {
+        std::thread worker([]() {
+            AttachThread(GetCurrentDomain());
+            (void)New<Dog>();
+        });
+        worker.join();
+    }
+    // Collections after the threads are gone must not reach for them.
+    CollectGarbage();
+    CollectGarbage();
+    EXPECT_NE(GetCurrentThread(), nullptr);
+}
+
 namespace
 {
 std::atomic<int> s_Finalized{0};

@@ -48,9 +48,20 @@ TEST(ScriptRuntimeClasses, SecondRegistrationKeepsTheFirst)
     EXPECT_EQ(FindClass(TestImage(), "DavorTests", "Dog"), dog);
 }
 
+enum class Side : int32_t
+{
+    Home,
+    Away
+};
+
 TEST(ScriptRuntimeClasses, TraitsAndSubclassTests)
 {
     RegisterTestClasses();
+    ScriptClass* side = ClassBuilder<Side>("Assembly-CSharp.dll", "DavorTests", "Side").Register();
+    EXPECT_TRUE(side->Is(kClassEnum));
+    EXPECT_TRUE(side->IsValueType());
+    EXPECT_EQ(side->GetValueSize(), 4);
+    EXPECT_TRUE(GetArrayClass(side, 1)->Is(kClassPointerFree));
     EXPECT_TRUE(ClassOf<Vector3>()->IsValueType());
     EXPECT_EQ(ClassOf<Vector3>()->GetValueSize(), 12);
     EXPECT_EQ(ClassOf<Dog>()->GetValueSize(), static_cast<int32_t>(sizeof(void*)));
@@ -122,6 +133,9 @@ TEST(ScriptRuntimeClasses, MethodsByNameAndParameterCount)
     EXPECT_FALSE(one->isStatic);
     EXPECT_TRUE(FindMethod(ClassOf<Forms>(), "Int", 2)->isStatic);
     EXPECT_EQ(GetClassOfType(&one->returnType), ClassOf<int32_t>());
+    EXPECT_EQ(GetClassOfType(GetMethodParameterType(two, 1)), ClassOf<int32_t>());
+    EXPECT_EQ(GetMethodParameterType(two, 2), nullptr);
+    EXPECT_EQ(GetMethodParameterType(two, -1), nullptr);
     EXPECT_EQ(GetClassOfType(&FindMethod(ClassOf<Dog>(), "Fail", 1)->returnType), ClassOf<void>());
     // Most derived implementation for the object's class.
     Dog* dog = New<Dog>();
