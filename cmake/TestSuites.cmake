@@ -32,7 +32,6 @@ davor_test_rule(serialize "^Runtime/Serialize/Tests/(SerializedFile|PersistentMa
 
 davor_test_rule(serialize "^Runtime/PreloadManager/")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrite)")
-davor_test_rule(serialize "^Runtime/Misc/Tests/(PlayerPause|ApplicationQuit)")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
