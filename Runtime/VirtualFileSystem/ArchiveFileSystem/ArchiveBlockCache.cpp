@@ -31,6 +31,21 @@ bool IsPlausibleBlock(const ArchiveBlock& block)
     }
 }
 
+// The stream decoder allocates the dictionary the properties ask for, but it never needs more
+// than the block's own size: a corrupt size field must not make it allocate gigabytes.
+void ClampLzmaDictionary(dynamic_array<uint8_t>& properties, uint32_t blockSize)
+{
+    if (properties.size() < 5)
+        return;
+    uint8_t* p = properties.data();
+    uint32_t dictionary = uint32_t(p[1]) | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 24;
+    uint32_t most = blockSize < 4096 ? 4096 : blockSize;
+    if (dictionary <= most)
+        return;
+    for (int i = 0; i < 4; ++i)
+        p[1 + i] = uint8_t(most >> (8 * i));
+}
+
 // Sizes the held bytes; owned buffers keep their capacity across reuse.
 bool ReserveEntryData(ArchiveBlockCacheEntry& entry, size_t size)
 {
@@ -179,6 +194,8 @@ int ArchiveStorageReader::DecompressNextChunk(ArchiveBlockCacheEntry& entry, uin
                 break;
             }
             entry.compressedInput.resize_uninitialized(static_cast<size_t>(got));
+            if (entry.compressedRead == 0 && type == kArchiveCompressionLzma)
+                ClampLzmaDictionary(entry.compressedInput, block.uncompressedSize);
             entry.consumedPosition = 0;
             entry.compressedRead += static_cast<uint32_t>(got);
         }

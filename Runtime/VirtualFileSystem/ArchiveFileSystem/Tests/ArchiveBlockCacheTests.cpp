@@ -155,3 +155,18 @@ TEST_F(ArchiveBlockCacheTest, BlockClaimingAnImpossibleSizeIsRefusedWithoutAlloc
     EXPECT_TRUE(Read(10, 100, out));
     EXPECT_TRUE(out.empty());
 }
+
+TEST_F(ArchiveBlockCacheTest, StreamedLzmaBlockNeverAllocatesMoreDictionaryThanItsSize)
+{
+    // Found by fuzzing: properties asking for a 3 GiB dictionary in front of a tiny stream.
+    std::vector<uint8_t> content = Compressible(3000, 15);
+    std::vector<uint8_t> packed = LzmaEncode(content);
+    packed[1] = 0x00;
+    packed[2] = 0x00;
+    packed[3] = 0x00;
+    packed[4] = 0xC0;
+    Open(HandArchive({{packed, uint32_t(content.size()), 0x41}}, {}));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Read(100, 200, out));
+    EXPECT_EQ(Slice(content, 100, 200), out);
+}
