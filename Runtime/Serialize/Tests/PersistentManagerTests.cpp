@@ -14,8 +14,10 @@
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 
 namespace
 {
@@ -39,10 +41,12 @@ public:
     {
         transfer.Transfer(m_Value, "m_Value");
         transfer.Transfer(m_Other, "m_Other");
+        transfer.Transfer(m_Ref, "m_Ref");
     }
 
     int32_t m_Value = 0;
     int32_t m_Other = 0;
+    PPtr<Object> m_Ref;
     int m_AwakeMode = -1;
 };
 } // namespace
@@ -410,4 +414,42 @@ TEST_F(PersistentManagerTest, OtherLayoutsAndByteOrdersReadThroughTheStoredTree)
     EXPECT_EQ(256, read->m_Value);
     EXPECT_EQ(-7, read->m_Other);
     EXPECT_EQ(1, GetPersistentManager().GetLoadedFileByPath(path.c_str())->GetTypes()[0].m_EqualState);
+}
+
+TEST_F(PersistentManagerTest, StoredReferencesBecomeInstanceIDsOfTheirFiles)
+{
+    PersistentManager& manager = GetPersistentManager();
+    std::string other = WriteFile("other.assets", {3});
+    ReadThing* live = static_cast<ReadThing*>(Object::CreateByType(Object::GetTypeStatic(), ReadThing::GetTypeStatic()));
+    ASSERT_NE(nullptr, live);
+    TypeTree tree;
+    BuildObjectTypeTree(*live, tree, kReadWriteFromSerializedFile);
+    Object::DeleteRegisteredObject(live);
+
+    SerializedFileWriter writer(17);
+    SerializedFileWriter::Type type;
+    type.classID = 30311;
+    type.tree = &tree;
+    writer.AddType(type);
+    ByteBuilder foreign, own, dangling;
+    foreign.Put<int32_t>(1).Put<int32_t>(0).Put<int32_t>(1).Put<int64_t>(3);
+    own.Put<int32_t>(2).Put<int32_t>(0).Put<int32_t>(0).Put<int64_t>(1);
+    dangling.Put<int32_t>(3).Put<int32_t>(0).Put<int32_t>(5).Put<int64_t>(1);
+    writer.AddObject(1, 0, foreign.bytes.data(), foreign.bytes.size());
+    writer.AddObject(2, 0, own.bytes.data(), own.bytes.size());
+    writer.AddObject(3, 0, dangling.bytes.data(), dangling.bytes.size());
+    SerializedFileWriter::External external;
+    external.path = other.c_str();
+    writer.AddExternal(external);
+    std::string path = Save("refs.assets", writer);
+
+    ReadThing* a = static_cast<ReadThing*>(manager.ReadObject(manager.GetInstanceIDForPath(path.c_str(), 1)));
+    ReadThing* b = static_cast<ReadThing*>(manager.ReadObject(manager.GetInstanceIDForPath(path.c_str(), 2)));
+    ReadThing* c = static_cast<ReadThing*>(manager.ReadObject(manager.GetInstanceIDForPath(path.c_str(), 3)));
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    EXPECT_EQ(0, manager.GetLoadedFileByPath(path.c_str())->GetTypes()[0].m_EqualState);
+    EXPECT_EQ(manager.GetInstanceIDForPath(other.c_str(), 3), a->m_Ref.GetInstanceID());
+    EXPECT_EQ(a->GetInstanceID(), b->m_Ref.GetInstanceID());
+    EXPECT_EQ(0, c->m_Ref.GetInstanceID());
+    EXPECT_EQ(-1, manager.GetReadingFileIndex());
 }
