@@ -27,6 +27,8 @@ struct HandleTable
     uint32_t chunkCount = 0;
     uint32_t used = 0; // slots handed out at least once
     dynamic_array<uint32_t> freeSlots{kMemScriptingNativeRuntime};
+    // One byte per slot handed out: a handle freed twice must not put its slot on the free list twice.
+    dynamic_array<uint8_t> inUse{kMemScriptingNativeRuntime};
 };
 
 Mutex s_HandleLock;
@@ -78,7 +80,9 @@ uint32_t NewHandle(Object* object, bool weak)
             table.chunks[table.chunkCount++] = static_cast<Object**>(chunk);
         }
         index = table.used++;
+        table.inUse.push_back(0);
     }
+    table.inUse[index] = 1;
     Object** slot = Slot(table, index);
     *slot = object;
     if (weak && object != nullptr)
@@ -126,12 +130,14 @@ void FreeGCHandle(uint32_t handle)
     Mutex::AutoLock lock(s_HandleLock);
     bool weak = false;
     Object** slot = Decode(handle, weak);
-    if (slot == nullptr)
+    const uint32_t index = (handle >> 1) - 1;
+    if (slot == nullptr || index >= Table(weak).used || Table(weak).inUse[index] == 0)
         return;
+    Table(weak).inUse[index] = 0;
     if (weak)
         GC_unregister_disappearing_link(reinterpret_cast<void**>(slot));
     *slot = nullptr;
-    Table(weak).freeSlots.push_back((handle >> 1) - 1);
+    Table(weak).freeSlots.push_back(index);
 }
 
 void CollectGarbage() { GC_gcollect(); }

@@ -84,6 +84,17 @@ TEST(ScriptRuntimeHandles, FreedSlotsAreReusedWithoutStaleTargets)
     FreeGCHandle(handle);
     const uint32_t again = NewGCHandle(nullptr);
     EXPECT_EQ(GetGCHandleTarget(again), nullptr);
+    // A second free of the same handle leaves later handles their own slots.
+    const uint32_t kept = NewGCHandle(first);
+    FreeGCHandle(kept);
+    FreeGCHandle(kept);
+    Dog* second = New<Dog>();
+    Dog* third = New<Dog>();
+    const uint32_t h2 = NewGCHandle(second);
+    const uint32_t h3 = NewGCHandle(third);
+    EXPECT_NE(h2, h3);
+    EXPECT_EQ(GetGCHandleTarget(h2), second);
+    EXPECT_EQ(GetGCHandleTarget(h3), third);
     // Many handles span several chunks.
     dynamic_array<uint32_t> handles;
     for (int i = 0; i < 10000; ++i)
