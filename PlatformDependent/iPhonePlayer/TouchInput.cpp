@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
+#include "PlatformDependent/iPhonePlayer/Sensors.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -115,8 +116,7 @@ void TouchInput::ResetInput()
 {
     m_FrameCounter = 1;
     ResetTouchTable();
-    if (m_ResetHook != nullptr)
-        m_ResetHook();
+    ClearAccelerationEvents();
 }
 
 void TouchInput::ProcessTouches(const UIKitTouch* touches, size_t count, const UIKitTouch* allTouches, size_t allCount)
@@ -297,8 +297,7 @@ void TouchInput::UpdateTouches()
     m_HighWater = highWater;
 
     SimulateMouseWithTouches(0);
-    if (m_FrameHook != nullptr)
-        m_FrameHook();
+    PollControllers();
 }
 
 void TouchInput::Publish()

@@ -39,7 +39,7 @@ public:
     // One touch callback: the touches it reports and all touches of its event.
     void ProcessTouches(const UIKitTouch* touches, size_t count, const UIKitTouch* allTouches, size_t allCount);
     // Once per frame: pending ends, stationary touches, publication, freeing, then the pointer
-    // emulation and the per-frame hook (the controller poll).
+    // emulation and the controller poll.
     void UpdateTouches();
 
     uint32_t GetTouchCount() const { return m_PublishedCount; }
@@ -70,10 +70,6 @@ public:
     // Frame counter back to 1, the table reset and the frame's acceleration samples dropped.
     void ResetInput();
 
-    // Called at the end of every UpdateTouches (the controller poll).
-    void SetFrameHook(void (*hook)()) { m_FrameHook = hook; }
-    // Called by ResetInput after the table reset (drops the frame's acceleration samples).
-    void SetResetHook(void (*hook)()) { m_ResetHook = hook; }
 
 private:
     struct Slot
@@ -108,8 +104,6 @@ private:
     bool m_ForceTouchAvailable = false;
     bool m_StylusSupported = false;
     bool m_MultipleTouchEnabled = true;
-    void (*m_FrameHook)() = nullptr;
-    void (*m_ResetHook)() = nullptr;
 };
 
 // The process's touch table.
