@@ -10,7 +10,7 @@ davor_test_rule(filesystem "^Tools/")
 # The foundation's own file-system tests stay with the foundation.
 davor_test_rule(filesystem "^Runtime/VirtualFileSystem/Tests/(HandlerInterface|LocalFileSystem|MemoryFileSystem|HandlerChain|SafeMove|AsyncRead)")
 davor_test_rule(filesystem "^Runtime/Modules/")
-davor_test_rule(filesystem "^Runtime/File/Tests/AsyncReadManager")
+davor_test_rule(filesystem "^Runtime/File/Tests/(AsyncReadManager|StreamedResource)")
 
 # Subsystem 1: engine runtime foundation.
 davor_test_rule(foundation "^Runtime/Misc/Tests/(BootConfig|CommandLine|Version|RuntimeInitialize|StaticInitRegistry|RuntimeStatic|ApplicationInfo)")
