@@ -13,6 +13,7 @@
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -452,4 +453,35 @@ TEST_F(PersistentManagerTest, StoredReferencesBecomeInstanceIDsOfTheirFiles)
     EXPECT_EQ(a->GetInstanceID(), b->m_Ref.GetInstanceID());
     EXPECT_EQ(0, c->m_Ref.GetInstanceID());
     EXPECT_EQ(-1, manager.GetReadingFileIndex());
+}
+
+TEST_F(PersistentManagerTest, BuiltinResourcesSkipTheVersionCheckAndOpenTheirCompanions)
+{
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter writer(17);
+    writer.SetTypeTreesEnabled(false);
+    writer.SetEngineVersion("1.0.0");
+    SerializedFileWriter::Type type;
+    type.classID = 30310;
+    writer.AddType(type);
+    writer.AddObject(1, 0, "abcd", 4);
+    std::string path = Save("builtin.assets", writer);
+    std::string companion = path + ".res";
+    FILE* f = fopen(companion.c_str(), "wb");
+    fwrite("resource", 1, 8, f);
+    fclose(f);
+    m_Written.push_back(companion);
+
+    // Under its own name the file fails the version check; as the default resources it opens.
+    ErrorRecorder errors;
+    EXPECT_EQ(nullptr, manager.GetLoadedFileByPath(path.c_str()));
+    EXPECT_EQ(1u, CountErrors(errors, "Invalid serialized file version. File: \"" + path + "\". Expected version: 2018.4.15v1. Actual version: 1.0.0."));
+    manager.SetPathRemap("Library/Davor Default Resources", path.c_str());
+    SerializedFile* file = manager.GetLoadedFileByPath("library/davor default resources");
+    ASSERT_NE(nullptr, file);
+    EXPECT_NE(0u, file->GetOptions() & kSerializedFileSkipVersionCheck);
+    EXPECT_EQ(nullptr, file->GetResourceImage(0));
+    ASSERT_NE(nullptr, file->GetResourceImage(1));
+    EXPECT_EQ(8u, file->GetResourceImage(1)->GetSize());
+    EXPECT_EQ(0, memcmp(file->GetResourceImage(1)->GetData(), "resource", 8));
 }
