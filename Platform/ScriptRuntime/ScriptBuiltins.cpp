@@ -74,6 +74,7 @@ void RegisterBuiltinClasses()
     ScriptClass* memberAccess = DerivedException<Exception>("MemberAccessException", system);
     ScriptClass* missingMember = DerivedException<Exception>("MissingMemberException", memberAccess);
     DerivedException<Exception>("MissingMethodException", missingMember);
+    ClassBuilder<Exception>(kCorlib, "System.Threading", "SynchronizationLockException").Parent(system).RegisterUnbound();
 
     ScriptClass* enumeratorInterface = Detail::NewClassRecord();
     enumeratorInterface->image = kCorlib;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "Platform/ScriptRuntime/ScriptMonitor.h"
 #include "Platform/ScriptRuntime/Tests/ScriptTestClasses.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
@@ -478,4 +479,66 @@ TEST(ScriptRuntimeLiveness, WalksFromStaticFields)
     LivenessFree(state);
     EXPECT_TRUE(Contains(found.objects, s_StaticDog.Get()));
     EXPECT_TRUE(Contains(found.objects, s_StaticDog->m_Friend.Get()));
+}
+
+TEST(ScriptRuntimeMonitor, LocksAreRecursivePerThreadAndOwned)
+{
+    RegisterTestClasses();
+    Dog* dog = New<Dog>();
+    int counter = 0;
+    auto work = [&]() {
+        AttachThread(GetCurrentDomain());
+        for (int i = 0; i < 20000; ++i)
+        {
+            ScopedMonitor outer(dog);
+            ScopedMonitor inner(dog); // the owner may enter again
+            ++counter;
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 40000);
+
+    // Leaving a lock the thread does not hold.
+    try
+    {
+        MonitorExit(dog);
+        FAIL() << "no exception";
+    }
+    catch (const ManagedException& e)
+    {
+        EXPECT_STREQ(e.GetException()->GetClass()->name, "SynchronizationLockException");
+    }
+    MonitorEnter(dog);
+    std::atomic<bool> refused{false};
+    std::thread other([&]() {
+        AttachThread(GetCurrentDomain());
+        try
+        {
+            MonitorExit(dog);
+        }
+        catch (const ManagedException&)
+        {
+            refused = true;
+        }
+    });
+    other.join();
+    EXPECT_TRUE(refused);
+    MonitorExit(dog);
+    EXPECT_THROW(MonitorEnter(nullptr), ManagedException);
+}
+
+TEST(ScriptRuntimeMonitor, CompareExchangeOfAReferenceField)
+{
+    RegisterTestClasses();
+    Dog* dog = New<Dog>();
+    Animal* first = New<Animal>();
+    Animal* second = New<Animal>();
+    EXPECT_EQ(CompareExchange(dog->m_Friend, first, static_cast<Animal*>(nullptr)), nullptr);
+    EXPECT_EQ(dog->m_Friend.Get(), first);
+    EXPECT_EQ(CompareExchange(dog->m_Friend, second, static_cast<Animal*>(nullptr)), first); // no match, unchanged
+    EXPECT_EQ(dog->m_Friend.Get(), first);
+    EXPECT_EQ(CompareExchange(dog->m_Friend, second, first), first);
+    EXPECT_EQ(dog->m_Friend.Get(), second);
 }
