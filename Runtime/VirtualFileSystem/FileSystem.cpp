@@ -121,9 +121,11 @@ bool FileSystem::Delete(const char* path, bool recursive)
 bool FileSystem::Enumerate(const char* path, FileEntryInfoList& list, bool recursive, uint32_t filter)
 {
     FileEntryData entry;
-    if (path == nullptr || strlen(path) > FileEntryData::kMaxPathLength)
+    if (path == nullptr)
+        return false;
+    if (strlen(path) > FileEntryData::kMaxPathLength)
     {
-        ErrorString(FormatString("Cannot list a path that is too long: %.64s...", path ? path : "").c_str());
+        ErrorString(FormatString("Cannot list a path that is too long: %.64s...", path).c_str());
         return false;
     }
     // The path is kept as passed (backslashes stay).
