@@ -1,11 +1,15 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/BaseClasses/TypeRecord.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Serialize/PersistentManager.h"
 
 namespace
 {
@@ -273,4 +277,39 @@ void DestroyPreloadManager()
 void UpdatePreloadingStep()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly)
+{
+    struct Entry
+    {
+        int32_t notScript;
+        int32_t fileIndex;
+        int64_t localIdentifier;
+        InstanceID id;
+    };
+    PersistentManager& manager = GetPersistentManager();
+    const TypeRecord* scriptType = TypeRegistry::FindTypeByName("MonoScript");
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    entries.reserve(ids.size());
+    for (InstanceID id : ids)
+    {
+        GlobalObjectKey key;
+        manager.InstanceIDToKey(id, key);
+        const TypeRecord* type = manager.GetStoredClass(id);
+        bool isScript = scriptType != nullptr && type == scriptType;
+        if (scriptsOnly && !isScript)
+            continue;
+        entries.push_back(Entry{isScript ? 0 : 1, key.serializedFileIndex, key.localIdentifierInFile, id});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.notScript != b.notScript)
+            return a.notScript < b.notScript;
+        if (a.fileIndex != b.fileIndex)
+            return a.fileIndex < b.fileIndex;
+        return a.localIdentifier < b.localIdentifier;
+    });
+    ids.resize_uninitialized(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        ids[i] = entries[i].id;
 }

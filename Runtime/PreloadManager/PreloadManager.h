@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -69,6 +70,10 @@ PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
 void StopPreloadManager();
 void DestroyPreloadManager();
+
+// Orders stored objects for reading: scripts first, then by file index and local identifier.
+// With scriptsOnly the array keeps only the IDs whose stored class is "MonoScript".
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly);
 
 // The player-loop step "EarlyUpdate/UpdatePreloading".
 void UpdatePreloadingStep();
