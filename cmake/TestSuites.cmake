@@ -24,7 +24,7 @@ davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 davor_test_rule(scripting "^Platform/ScriptRuntime/")
 davor_test_rule(shell "^Platform/")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException)")
-davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard)")
+davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard|TouchScreenKeyboard)")
 
 # Subsystem 3: serialization, loading and scenes.
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(Cache|BinaryTransfer|InstanceIDRemap|TypeTree|StoredTypeConverter|ConvertingRead|ObjectTransfer)")
