@@ -26,12 +26,33 @@ bool DeleteEntry(FileEntryData& entry, bool recursive)
     return entry.GetHandler() != nullptr && entry.GetHandler()->Delete(entry, recursive);
 }
 
-bool StreamCopy(FileEntryData& source, FileEntryData& destination)
+void LogCleanupFailure(const FileEntryData& source, const FileEntryData& destination)
+{
+    ErrorString(FormatString("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
+        source.GetPath(), destination.GetPath()).c_str());
+}
+
+void LogRollbackFailure(const FileEntryData& source, const FileEntryData& destination, const char* survivor)
+{
+    ErrorString(FormatString("Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
+        source.GetPath(), destination.GetPath(), survivor).c_str());
+}
+}
+
+bool CopyFileContents(FileEntryData& source, FileEntryData& destination)
 {
     FileAccessor in;
     FileAccessor out;
-    if (!in.Open(source, kReadPermission) || !out.Open(destination, kWritePermission))
+    if (!in.Open(source, kReadPermission))
+    {
+        source.SetLastError(in.GetEntry().GetLastError());
         return false;
+    }
+    if (!out.Open(destination, kWritePermission))
+    {
+        destination.SetLastError(out.GetEntry().GetLastError());
+        return false;
+    }
     uint64_t size = in.Size();
     if (size == 0)
         return out.Close();
@@ -48,19 +69,6 @@ bool StreamCopy(FileEntryData& source, FileEntryData& destination)
     }
     DAVOR_FREE(kMemTempAlloc, buffer);
     return out.Close() && ok;
-}
-
-void LogCleanupFailure(const FileEntryData& source, const FileEntryData& destination)
-{
-    ErrorString(FormatString("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-        source.GetPath(), destination.GetPath()).c_str());
-}
-
-void LogRollbackFailure(const FileEntryData& source, const FileEntryData& destination, const char* survivor)
-{
-    ErrorString(FormatString("Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
-        source.GetPath(), destination.GetPath(), survivor).c_str());
-}
 }
 
 bool CopyFileOrDirectory(FileEntryData& source, FileEntryData& destination, uint32_t flags)
@@ -90,7 +98,7 @@ bool CopyFileOrDirectory(FileEntryData& source, FileEntryData& destination, uint
         return true;
     if (SameHandlers(source, destination))
         return source.GetHandler()->Copy(source, destination);
-    return StreamCopy(source, destination);
+    return CopyFileContents(source, destination);
 }
 
 bool MoveByCopy(FileEntryData& source, FileEntryData& destination, uint32_t flags)

@@ -18,6 +18,9 @@ enum MoveFlags : uint32_t
     kMoveFlagKeepExisting = 4,
 };
 
+// Streams the bytes of one file into another (created or truncated), 64 KiB at a time; an entry
+// that cannot be opened keeps the reason.
+bool CopyFileContents(FileEntryData& source, FileEntryData& destination);
 bool CopyFileOrDirectory(FileEntryData& source, FileEntryData& destination, uint32_t flags);
 bool MoveFileOrDirectory(FileEntryData& source, FileEntryData& destination, uint32_t flags);
 // The copy-and-delete half of the move.

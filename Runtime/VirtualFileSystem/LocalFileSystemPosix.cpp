@@ -17,14 +17,13 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystemMove.h"
 
 namespace
 {
 // The backup exclusion is kept as an extended attribute.
 const char* const kExcludeFromBackupAttribute = "user.davor.exclude-from-backup";
-constexpr uint64_t kCopyChunk = 65536;
 
 int32_t ErrorFromErrno(int error)
 {
@@ -513,42 +512,14 @@ bool LocalFileSystemPosix::SetReadOnly(FileEntryData& entry, bool readOnly)
 
 bool LocalFileSystemPosix::Copy(FileEntryData& source, FileEntryData& destination)
 {
-    FileAccessor in;
-    FileAccessor out;
-    if (!in.Open(source, kReadPermission))
-    {
-        source.SetLastError(in.GetEntry().GetLastError());
+    if (!CopyFileContents(source, destination))
         return false;
-    }
-    if (!out.Open(destination, kWritePermission))
-    {
-        destination.SetLastError(out.GetEntry().GetLastError());
-        return false;
-    }
-    uint64_t size = in.Size();
-    if (size > 0)
-    {
-        uint64_t chunk = size < kCopyChunk ? size : kCopyChunk;
-        void* buffer = DAVOR_MALLOC(kMemTempAlloc, chunk);
-        uint64_t total = 0;
-        bool ok = true;
-        while (ok && total < size)
-        {
-            uint64_t got = 0;
-            uint64_t put = 0;
-            ok = in.Read(chunk, buffer, &got) && got > 0 && out.Write(got, buffer, &put);
-            total += put;
-        }
-        DAVOR_FREE(kMemTempAlloc, buffer);
-        if (!ok)
-            return false;
-    }
     struct stat st;
     if (stat(source.GetPath(), &st) != 0)
         return Fail(source);
     if (chmod(destination.GetPath(), st.st_mode & 07777) != 0)
         return Fail(destination);
-    return out.Close() ? true : Fail(destination);
+    return true;
 }
 
 bool LocalFileSystemPosix::Move(FileEntryData& source, FileEntryData& destination)
