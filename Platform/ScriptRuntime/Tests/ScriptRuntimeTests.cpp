@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptBuiltins.h"
+#include "Platform/ScriptRuntime/ScriptDelegate.h"
 #include "Platform/ScriptRuntime/Tests/ScriptTestClasses.h"
 
 using namespace ScriptRuntime;
@@ -396,4 +397,62 @@ TEST(ScriptRuntimeInternalCalls, MissingNameRaisesEveryTime)
         }
         EXPECT_EQ(slot, nullptr);
     }
+}
+
+namespace
+{
+dynamic_array<int32_t>* s_Calls = nullptr;
+void Record(int32_t value) { s_Calls->push_back(value); }
+void RecordTimesTen(int32_t value) { s_Calls->push_back(value * 10); }
+void Throws(int32_t) { RaiseException("System", "InvalidOperationException", "stop"); }
+} // namespace
+
+TEST(ScriptRuntimeDelegates, CombineRemoveAndInvokeInOrder)
+{
+    RegisterTestClasses();
+    struct Handlers
+    {
+    };
+    ScriptClass* handlers = ClassBuilder<Handlers>("Assembly-CSharp.dll", "DavorTests", "Handlers")
+                                .Method("Record", &Record)
+                                .Method("RecordTimesTen", &RecordTimesTen)
+                                .Method("Throws", &Throws)
+                                .Register();
+    dynamic_array<int32_t> calls;
+    s_Calls = &calls;
+    Delegate* a = Delegate::Create(nullptr, FindMethod(handlers, "Record", 1));
+    Delegate* b = Delegate::Create(nullptr, FindMethod(handlers, "RecordTimesTen", 1));
+    Delegate* abab = Delegate::Combine(Delegate::Combine(a, b), Delegate::Combine(a, b));
+    EXPECT_EQ(abab->GetInvocationCount(), 4);
+    int32_t value = 2;
+    void* args[] = {&value};
+    abab->DynamicInvoke(args);
+    const int32_t expected[] = {2, 20, 2, 20};
+    ASSERT_EQ(calls.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(calls[i], expected[i]);
+
+    // Removing takes the last occurrence; the source stays unchanged.
+    Delegate* aba = Delegate::Remove(abab, b);
+    ASSERT_EQ(aba->GetInvocationCount(), 3);
+    EXPECT_TRUE(aba->GetInvocation(2)->SameCall(a));
+    EXPECT_EQ(abab->GetInvocationCount(), 4);
+    Delegate* ab = Delegate::Remove(abab, Delegate::Combine(a, b));
+    EXPECT_EQ(ab->GetInvocationCount(), 2);
+    EXPECT_EQ(Delegate::Remove(a, a), nullptr);
+    EXPECT_EQ(Delegate::Remove(a, b), a);
+    EXPECT_EQ(Delegate::Combine(nullptr, a), a);
+
+    // An exception stops the list.
+    calls.clear();
+    Delegate* failing = Delegate::Combine(Delegate::Combine(a, Delegate::Create(nullptr, FindMethod(handlers, "Throws", 1))), b);
+    EXPECT_THROW(failing->DynamicInvoke(args), ManagedException);
+    EXPECT_EQ(calls.size(), 1u);
+    // Bad creations.
+    EXPECT_THROW(Delegate::Create(nullptr, nullptr), ManagedException);
+    EXPECT_THROW(Delegate::Create(nullptr, FindMethod(ClassOf<Animal>(), "Speak", 0)), ManagedException);
+    Dog* dog = New<Dog>();
+    Delegate* speak = Delegate::Create(dog, FindMethod(ClassOf<Animal>(), "Speak", 0));
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxData(speak->DynamicInvoke(nullptr))), 2); // virtual methods dispatch on the target
+    s_Calls = nullptr;
 }
