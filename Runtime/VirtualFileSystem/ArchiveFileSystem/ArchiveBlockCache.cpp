@@ -195,7 +195,14 @@ int ArchiveStorageReader::DecompressNextChunk(ArchiveBlockCacheEntry& entry, uin
             }
             entry.compressedInput.resize_uninitialized(static_cast<size_t>(got));
             if (entry.compressedRead == 0 && type == kArchiveCompressionLzma)
-                ClampLzmaDictionary(entry.compressedInput, block.uncompressedSize);
+            {
+                // Nor more than the stored bytes present could ever fill.
+                uint64_t start = m_DataOffset + compressedOffset;
+                uint64_t fileSize = GetFileSize();
+                uint64_t present = fileSize > start ? fileSize - start : 0;
+                uint64_t fillable = present * 8192 + 65536;
+                ClampLzmaDictionary(entry.compressedInput, fillable < block.uncompressedSize ? uint32_t(fillable) : block.uncompressedSize);
+            }
             entry.consumedPosition = 0;
             entry.compressedRead += static_cast<uint32_t>(got);
         }

@@ -170,3 +170,19 @@ TEST_F(ArchiveBlockCacheTest, StreamedLzmaBlockNeverAllocatesMoreDictionaryThanI
     ASSERT_TRUE(Read(100, 200, out));
     EXPECT_EQ(Slice(content, 100, 200), out);
 }
+
+TEST_F(ArchiveBlockCacheTest, StreamedBlockClaimingFourGigabytesFromAFewBytesEndsQuickly)
+{
+    // Found by fuzzing: an older web archive whose one streamed LZMA block claims 0xFFFFFFFF
+    // bytes both ways; its properties ask for a large dictionary that nothing here could fill.
+    Bytes file;
+    file.Text("DavorWeb").U32(3).Text("x3.").Text("r1");
+    uint32_t headerSize = uint32_t(file.size() + 4 * 4 + 8 + 4 + 4);
+    file.U32(0).U32(headerSize).U32(1).U32(1).U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).U32(0);
+    file.U8(0x5d).U32(0x000000E0).U64(0).Raw(Noise(64));
+    Open(file.data);
+    std::vector<uint8_t> out;
+    for (uint64_t offset : {0ull, 70000ull, 71000ull, 141000ull})
+        Read(offset, 70000, out);
+    EXPECT_TRUE(out.empty());
+}
