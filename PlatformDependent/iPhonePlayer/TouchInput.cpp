@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
+#include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -387,4 +388,51 @@ TouchInput& GetTouchInput()
 {
     static TouchInput s_TouchInput;
     return s_TouchInput;
+}
+
+namespace
+{
+int s_DeviceOrientation = 0;
+bool s_OrientationNotifications = false;
+} // namespace
+
+void InitEngineInput(bool disableOldInputManagerSupport)
+{
+    TouchInput& touches = GetTouchInput();
+    const bool legacy = !disableOldInputManagerSupport;
+    touches.SetLegacyInput(legacy);
+    SetLegacyKeyInput(legacy);
+    if (legacy)
+        touches.ResetInput();
+}
+
+void ShutdownEngineInput()
+{
+    TouchInput& touches = GetTouchInput();
+    if (!touches.IsLegacyInput())
+        return;
+    touches.ResetTouchTable();
+    ClearAccelerationEvents();
+    StopDeviceOrientationNotifications();
+}
+
+int GetDeviceOrientation()
+{
+    s_OrientationNotifications = true;
+    return s_DeviceOrientation;
+}
+
+void StopDeviceOrientationNotifications()
+{
+    s_OrientationNotifications = false;
+}
+
+bool AreDeviceOrientationNotificationsOn()
+{
+    return s_OrientationNotifications;
+}
+
+void SetDeviceOrientation(int orientation)
+{
+    s_DeviceOrientation = orientation;
 }

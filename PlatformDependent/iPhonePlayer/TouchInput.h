@@ -109,5 +109,20 @@ private:
 // The process's touch table.
 TouchInput& GetTouchInput();
 
+// Graphics start: with the legacy input manager on (the player setting that turns it off is
+// clear), the switch on and the touch table and acceleration samples reset; otherwise touches go
+// to the GUI as mouse events and keys only to the new input devices.
+void InitEngineInput(bool disableOldInputManagerSupport);
+// Shutdown: with the legacy input on, the table and samples reset and orientation notifications off.
+void ShutdownEngineInput();
+
+// The device orientation as the platform reports it; the first call turns the orientation
+// notifications on.
+int GetDeviceOrientation();
+void StopDeviceOrientationNotifications();
+bool AreDeviceOrientationNotificationsOn();
+// The platform's source sets the orientation it reads from the device.
+void SetDeviceOrientation(int orientation);
+
 // A point in a view's coordinates as screen pixels of the current screen size, origin bottom left.
 Vector2f ViewPointToScreen(const Vector2f& point, const UIKitView* view);

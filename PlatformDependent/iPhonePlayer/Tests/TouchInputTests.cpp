@@ -278,4 +278,20 @@ TEST_F(TouchInputTest, WithoutLegacyInputTouchesBecomeGUIMouseEvents)
     EXPECT_EQ(m_Table->GetTouchCount(), 0u);
     queue->Clear();
 }
+
+TEST(EngineInputStart, LegacySwitchFollowsThePlayerSetting)
+{
+    TouchInput& touches = GetTouchInput();
+    InitEngineInput(true);
+    EXPECT_FALSE(touches.IsLegacyInput());
+    InitEngineInput(false);
+    EXPECT_TRUE(touches.IsLegacyInput());
+    EXPECT_EQ(touches.GetFrameCounter(), 1u);
+
+    SetDeviceOrientation(3);
+    EXPECT_EQ(GetDeviceOrientation(), 3);
+    EXPECT_TRUE(AreDeviceOrientationNotificationsOn());
+    ShutdownEngineInput();
+    EXPECT_FALSE(AreDeviceOrientationNotificationsOn());
+}
 } // namespace
