@@ -1,5 +1,6 @@
 #include "Runtime/File/AsyncReadManager.h"
 
+#include "PlatformDependent/iPhonePlayer/Paths.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
@@ -355,12 +356,14 @@ core::string ExistingOrCreatedFolder(const core::string& folder)
 
 core::string GetPersistentDataPath()
 {
-    return ExistingOrCreatedFolder(GetFileSystem().GetLocalHandler().GetUserConfigFolder());
+    const char* documents = ShellDocumentsPath();
+    return ExistingOrCreatedFolder(core::string(documents != nullptr ? documents : ""));
 }
 
 core::string GetTemporaryCachePath()
 {
-    return ExistingOrCreatedFolder(GetFileSystem().GetLocalHandler().GetCachesFolder());
+    const char* caches = ShellCachesPath();
+    return ExistingOrCreatedFolder(core::string(caches != nullptr ? caches : ""));
 }
 
 core::string GetDefaultCacheName()

@@ -10,11 +10,11 @@
 #include "Runtime/VirtualFileSystem/FileEntryInfo.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
-#include "Runtime/VirtualFileSystem/LocalFileSystemPosix.h"
+#include "Runtime/VirtualFileSystem/LocalFileSystemiPhone.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 FileSystem::FileSystem()
-    : m_LocalHandler(DAVOR_NEW(LocalFileSystemPosix, kMemFile)())
+    : m_LocalHandler(DAVOR_NEW(LocalFileSystemiPhone, kMemFile)())
     , m_PlayerDataHandler(nullptr)
     , m_PlayerDataArchive(nullptr)
     , m_MemoryFileSystem(DAVOR_NEW(MemoryFileSystem, kMemFile)("mem:/"))

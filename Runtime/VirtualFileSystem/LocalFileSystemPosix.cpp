@@ -10,7 +10,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -22,8 +21,6 @@
 
 namespace
 {
-// The backup exclusion is kept as an extended attribute.
-const char* const kExcludeFromBackupAttribute = "user.davor.exclude-from-backup";
 
 int32_t ErrorFromErrno(int error)
 {
@@ -396,24 +393,9 @@ bool LocalFileSystemPosix::IsLocked(FileEntryData& entry)
     return AnyInUse(entry.GetPath());
 }
 
-bool LocalFileSystemPosix::SetFileFlags(FileEntryData& entry, uint32_t mask, uint32_t flags)
+bool LocalFileSystemPosix::SetFileFlags(FileEntryData&, uint32_t, uint32_t)
 {
-    const uint32_t backupBits = kFileFlagExcludeFromBackup | kFileFlagExcludeFromBackupAlways;
-    bool decides = (mask & kFileFlagExcludeFromBackupAlways) || ((mask & kFileFlagExcludeFromBackup) && (flags & backupBits));
-    if (!Exists(entry))
-    {
-        entry.SetLastError(kFileSystemErrorNotFound);
-        return false;
-    }
-    if (!decides)
-        return true;
-    if (flags & backupBits)
-    {
-        if (setxattr(entry.GetPath(), kExcludeFromBackupAttribute, "1", 1, 0) != 0)
-            return Fail(entry);
-    }
-    else if (removexattr(entry.GetPath(), kExcludeFromBackupAttribute) != 0 && errno != ENODATA)
-        return Fail(entry);
+    // Plain POSIX files keep no flags; the player's handler maps the backup values.
     return true;
 }
 
@@ -638,7 +620,7 @@ core::string LocalFileSystemPosix::GetDataFolder() const
 
 core::string LocalFileSystemPosix::GetApplicationContentsPath() const
 {
-    return GetApplicationFolder();
+    return GetApplicationPath();
 }
 
 core::string LocalFileSystemPosix::GetCachesFolder() const

@@ -57,7 +57,6 @@ public:
     core::string GetApplicationFolder() const override;
     core::string GetManagedFolder() const override;
     core::string GetDataFolder() const override;
-    // The folder of the executable (it holds the data folder).
     core::string GetApplicationContentsPath() const override;
     core::string GetCachesFolder() const override;
     core::string GetLibraryFolder() const override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/iPhonePlayer/Paths.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -197,13 +198,16 @@ TEST_F(AsyncReadManagerTest, ResourcePathsHangOffTheApplicationFolder)
     EXPECT_EQ(AppendPathName(AppendPathName(folder, "Data"), "Raw"), GetStreamingAssetsPath());
     EXPECT_STREQ("Shared", GetDefaultCacheName().c_str());
 
-    setenv("HOME", m_Root.c_str(), 1);
+    // The shell's folders are worked out once per process, from these variables.
+    setenv("XDG_DATA_HOME", (m_Root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (m_Root + "/cache").c_str(), 1);
     core::string persistent = GetPersistentDataPath();
-    EXPECT_EQ(AppendPathName(m_Root.c_str(), ".config/ruzed3i"), persistent);
-    EXPECT_TRUE(IsDirectoryCreated(persistent.c_str()));
-    EXPECT_TRUE(IsDirectoryCreated(GetTemporaryCachePath().c_str()));
-    setenv("HOME", "/proc/forbidden", 1);
-    EXPECT_TRUE(GetPersistentDataPath().empty());
+    EXPECT_STREQ(ShellDocumentsPath(), persistent.c_str());
+    EXPECT_EQ(0u, std::string(persistent.c_str()).find(m_Root + "/data/"));
+    EXPECT_TRUE(IsDirectoryCreated(persistent.c_str())) << "made with its missing parents";
+    core::string cache = GetTemporaryCachePath();
+    EXPECT_EQ(0u, std::string(cache.c_str()).find(m_Root + "/cache"));
+    EXPECT_TRUE(IsDirectoryCreated(cache.c_str()));
 
     core::string found;
     EXPECT_TRUE(FindExistingDataSubfolder(m_Root.c_str(), found));

@@ -208,11 +208,15 @@ TEST_F(FileSystemTest, LockedFileIsInUseForItselfAndItsDirectory)
     EXPECT_FALSE(handler->IsLocked(dir));
 }
 
-TEST_F(FileSystemTest, ApplicationPathsNameTheExecutableAndItsFolder)
+TEST_F(FileSystemTest, ApplicationPathsNameTheExecutablesFolder)
 {
+    // The player's application is its bundle: the folder that holds the executable.
     core::string app = GetFileSystem().GetApplicationPath();
     core::string contents = GetFileSystem().GetApplicationContentsPath();
+    char executable[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof(executable) - 1), 0);
     ASSERT_FALSE(app.empty());
-    EXPECT_EQ(0u, std::string(app.c_str()).find(std::string(contents.c_str()) + "/"));
+    EXPECT_EQ(0u, std::string(executable).find(std::string(app.c_str()) + "/"));
+    EXPECT_STREQ(app.c_str(), contents.c_str());
     EXPECT_TRUE(GetFileSystem().GetLastErrorMessage().empty());
 }
