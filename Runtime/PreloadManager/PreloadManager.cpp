@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -74,6 +75,7 @@ void PreloadManager::StartThreadIfNeeded(int flags)
     // 0 or absent leaves the stack to the platform, which then maps the priority to a
     // quality-of-service class.
     uint32_t stackSize = BootConfig::Parameter<uint32_t>("preload-manager-thread-stack-size", 0)();
+    m_ScriptDomain = ScriptRuntime::IsInitialized() ? ScriptRuntime::GetCurrentDomain() : nullptr;
     m_Thread.SetTempAllocatorSize(kThreadTempAllocatorSize);
     m_Thread.Run(&PreloadManager::ThreadEntry, this, stackSize, 1);
 }
@@ -103,6 +105,12 @@ PreloadManagerOperation* PreloadManager::TakeNextOperation()
 
 void PreloadManager::ThreadLoop()
 {
+    // Loads create script objects: the collector must know this thread.
+    bool attached = m_ScriptDomain != nullptr;
+    if (attached)
+        ScriptRuntime::AttachThread(m_ScriptDomain);
+    m_ScriptDomain = nullptr;
+
     for (;;)
     {
         m_WorkSemaphore.Wait();
@@ -123,6 +131,9 @@ void PreloadManager::ThreadLoop()
 
         MemoryManagerInstance().ThreadFrameMaintenance();
     }
+
+    if (attached)
+        ScriptRuntime::DetachThread();
 }
 
 bool PreloadManager::IntegrateStep(int flags, int budgetMs)
@@ -246,6 +257,7 @@ void PreloadManager::Stop()
         operation->Release();
     }
     m_QueuedOperations.clear();
+    m_ScriptDomain = nullptr;
 }
 
 PreloadManager& GetPreloadManager()

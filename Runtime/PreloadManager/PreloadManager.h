@@ -12,6 +12,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class PreloadManagerOperation;
+namespace ScriptRuntime
+{
+struct Domain;
+}
 
 class PreloadManager
 {
@@ -62,6 +66,8 @@ private:
     Mutex m_QueueLock;
     dynamic_array<PreloadManagerOperation*> m_QueuedOperations;
     dynamic_array<PreloadManagerOperation*> m_IntegratingOperations;
+    // Captured on the main thread when the thread starts; the thread attaches with it.
+    ScriptRuntime::Domain* m_ScriptDomain = nullptr;
 };
 
 // Created on first use, thread idle until work arrives.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 
@@ -41,6 +42,7 @@ public:
     void Perform() override
     {
         m_Log.Add("perform " + m_Name);
+        m_AttachedInPerform = ScriptRuntime::GetCurrentThread() != nullptr;
         while (m_HoldPerform.load())
             Thread::Sleep(0.001);
         SetProgress(0.9f);
@@ -67,6 +69,7 @@ public:
     bool m_MustComplete = false;
     bool m_AllowsOverlap = true;
     bool m_ReportedTimes = false;
+    bool m_AttachedInPerform = false;
 };
 
 void OnComplete(Object*, void*) {}
@@ -267,6 +270,19 @@ TEST_F(PreloadManagerTest, LastReleaseDestroysTheOperation)
     operation->Release();
     std::vector<std::string> events = m_Log.Get();
     EXPECT_EQ(events.back(), "destroy a");
+}
+
+TEST_F(PreloadManagerTest, ThreadPerformsAttachedToTheScriptRuntimeOnceItRuns)
+{
+    TestOperation* before = Queue("before");
+    m_Manager.WaitForAllOperations();
+    EXPECT_FALSE(before->m_AttachedInPerform);
+    m_Manager.Stop();
+
+    ScriptRuntime::EnsureInitialized();
+    TestOperation* after = Queue("after");
+    m_Manager.WaitForAllOperations();
+    EXPECT_TRUE(after->m_AttachedInPerform);
 }
 
 TEST(PreloadManagerBudget, BudgetFollowsThePreloadThreadPriority)
