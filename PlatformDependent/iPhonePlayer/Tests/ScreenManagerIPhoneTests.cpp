@@ -115,3 +115,21 @@ TEST(ScreenManagerIPhone, RenderingSizePrefersTheRequest)
     EXPECT_FALSE(screen.GetAllowOrientation(kLandscapeLeft));
 }
 }
+
+#include "PlatformDependent/iPhonePlayer/ShellSettings.h"
+
+namespace
+{
+TEST(ScreenManagerIPhone, HomeIndicatorOverrideWinsOverTheSetting)
+{
+    ClearHideHomeIndicatorOverride();
+    EXPECT_FALSE(GetHideHomeIndicator()); // no player settings loaded
+    SetHideHomeIndicatorOverride(true);
+    EXPECT_TRUE(GetHideHomeIndicator());
+    SetHideHomeIndicatorOverride(false);
+    EXPECT_FALSE(GetHideHomeIndicator());
+    ClearHideHomeIndicatorOverride();
+    EXPECT_EQ(0, GetAccelerometerFrequency());
+    EXPECT_FALSE(GetUseCustomAppBackgroundBehavior());
+}
+}
