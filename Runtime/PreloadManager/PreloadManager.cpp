@@ -288,7 +288,9 @@ void DestroyPreloadManager()
 
 void UpdatePreloadingStep()
 {
-    GetPreloadManager().UpdatePreloading();
+    // Nothing can be queued before the manager exists, so frames without loads create nothing.
+    if (PreloadManager* manager = GetPreloadManagerPtr())
+        manager->UpdatePreloading();
 }
 
 void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly)
