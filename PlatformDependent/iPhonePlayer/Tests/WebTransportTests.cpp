@@ -416,4 +416,27 @@ TEST(WebTransport, PlainHttpIsWarnedAbout)
     }
     StaticInitRegistry::CleanupAll();
 }
+
+TEST(WebTransport, NothingArrivesAfterACancelDuringTheTransfer)
+{
+    // The body never completes: the transfer runs until the engine cancels it.
+    TinyServer server(1, [](const Request&, int) { return Answer("200 OK", "Content-Length: 100000\r\n", std::string(5000, 'x')); });
+    RecordingClient client;
+    WebConnection* connection = WebConnectionCreate(&client, "GET", {}, server.URL("/slow").c_str());
+    WebConnectionStart(connection, nullptr, 0, 5);
+    ASSERT_TRUE(client.WaitEvents(2));
+    WebConnectionCancel(connection);
+    size_t eventsAtCancel;
+    size_t bodyAtCancel;
+    {
+        std::lock_guard<std::mutex> lock(client.m_Mutex);
+        eventsAtCancel = client.m_Events.size();
+        bodyAtCancel = client.m_Body.size();
+    }
+    WebConnectionDestroy(connection);
+    EXPECT_EQ(eventsAtCancel, client.m_Events.size());
+    EXPECT_EQ(bodyAtCancel, client.m_Body.size());
+    EXPECT_EQ("response 100000", client.m_Events[1]);
+    EXPECT_FALSE(client.m_Done);
+}
 }
