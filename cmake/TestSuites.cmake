@@ -22,6 +22,7 @@ davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 # Subsystem 5: application shell and platform layer.
 # The script runtime (before the other platform layers).
 davor_test_rule(scripting "^Platform/ScriptRuntime/")
+davor_test_rule(scripting "^Runtime/Scripting/")
 davor_test_rule(shell "^Platform/")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException|SystemFonts)")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard|TouchScreenKeyboard)")

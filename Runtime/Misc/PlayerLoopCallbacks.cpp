@@ -13,6 +13,7 @@
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/DavorSendMessage.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 bool IsNotBatchModeFrame = true;
@@ -239,6 +240,7 @@ void RegisterCorePlayerLoopCallbacks()
     c.PostLateUpdate.PlayerSendFrameStarted = &PlayerSendFrameStarted;
     c.PostLateUpdate.ScriptRunDelayedDynamicFrameRate = &ScriptRunDelayedDynamicFrameRate;
     c.PostLateUpdate.PlayerUpdateCanvases = &PlayerUpdateCanvases;
+    c.PostLateUpdate.ProcessWebSendMessages = &ProcessWebSendMessages;
     c.PostLateUpdate.PlayerEmitCanvasGeometry = &PlayerEmitCanvasGeometry;
     c.PostLateUpdate.PlayerSendFrameComplete = &PlayerSendFrameComplete;
     c.PostLateUpdate.PlayerSendFramePostPresent = &PlayerSendFramePostPresent;
