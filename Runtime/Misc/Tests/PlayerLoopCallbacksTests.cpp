@@ -73,6 +73,7 @@ TEST_F(PlayerLoopCallbacksTest, CoreFillsOnlyStepsItOwns)
         "PreLateUpdate/ScriptRunBehaviourLateUpdate",
         "PostLateUpdate/PlayerSendFrameStarted",
         "PostLateUpdate/PlayerUpdateCanvases",
+        "PostLateUpdate/ProcessWebSendMessages",
         "PostLateUpdate/PlayerEmitCanvasGeometry",
         "PostLateUpdate/PlayerSendFrameComplete",
         "PostLateUpdate/PlayerSendFramePostPresent",
