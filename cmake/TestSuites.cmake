@@ -33,6 +33,7 @@ davor_test_rule(serialize "^Runtime/Serialize/Tests/(SerializedFile|PersistentMa
 
 davor_test_rule(serialize "^Runtime/PreloadManager/")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrite)")
+davor_test_rule(serialize "^Runtime/Serialize/Tests/(PreloadData|SerializationUtility|ObjectLoading)")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 
 bool RegisterCoreModuleClasses()
 {
@@ -28,6 +29,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<DelayedCallManager>(kModule);
     ok &= RegisterObjectClass<PlayerSettings>(kModule, &PlayerSettings::RegisterRenamedFields);
     ok &= RegisterObjectClass<QualitySettings>(kModule);
+    ok &= RegisterObjectClass<PreloadData>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include "Runtime/PreloadManager/PreloadData.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -580,8 +582,13 @@ Object* PersistentManagerLoader::LoadObject(const char* path, int64_t localIdent
 
 void PersistentManagerLoader::GetPreloadAssets(Object* preloadData, dynamic_array<InstanceID>& out)
 {
-    (void)preloadData;
     out.clear();
+    if (preloadData == nullptr || !preloadData->Is<PreloadData>())
+        return;
+    const PreloadData* data = static_cast<const PreloadData*>(preloadData);
+    out.reserve(data->m_Assets.size());
+    for (const PPtr<Object>& asset : data->m_Assets)
+        out.push_back(asset.GetInstanceID());
 }
 
 PathNamePersistentManager::~PathNamePersistentManager()

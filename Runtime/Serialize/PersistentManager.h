@@ -162,7 +162,7 @@ class PersistentManagerLoader : public GlobalManagerLoader
 public:
     explicit PersistentManagerLoader(PersistentManager& manager) : m_Manager(manager) {}
     Object* LoadObject(const char* path, int64_t localIdentifier) override;
-    // The preload data class is not part of the engine yet: no assets are listed.
+    // The instance IDs listed by a PreloadData; nothing for any other object.
     void GetPreloadAssets(Object* preloadData, dynamic_array<InstanceID>& out) override;
     void LoadObjects(const dynamic_array<InstanceID>& ids) override { m_Manager.LoadObjects(ids); }
     bool LoadRemainingObjects(const char* path) override { return m_Manager.LoadRemainingObjects(path); }
