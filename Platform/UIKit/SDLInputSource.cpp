@@ -4,6 +4,7 @@
 
 #include "Platform/UIKit/InputScript.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 
@@ -155,8 +156,31 @@ bool SDLInputSource::HandleEvent(const SDL_Event& e)
             t.location = Vector2f(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             Deliver(t);
             return true;
+        case SDL_TEXTINPUT:
+        {
+            KeyboardDelegate* text = KeyboardDelegate::Existing();
+            if (text == nullptr || !text->IsTakingText())
+                return false;
+            text->InsertText(e.text.text);
+            return true;
+        }
         case SDL_KEYDOWN:
         {
+            // While a text input is open no key commands are offered: the keys edit the text.
+            size_t offered = 0;
+            if (m_Keyboard.KeyCommands(KeyboardGetStatus(), offered) == nullptr)
+            {
+                KeyboardDelegate* text = KeyboardDelegate::Existing();
+                if (text == nullptr || !text->IsTakingText())
+                    return false;
+                if (e.key.keysym.sym == SDLK_BACKSPACE)
+                    text->DeleteBackward();
+                else if (e.key.keysym.sym == SDLK_RETURN && !text->IsMultiline())
+                    text->TextInputDone();
+                else if (e.key.keysym.sym == SDLK_RETURN)
+                    text->InsertText("\n");
+                return true;
+            }
             UIKitKeyCommand command;
             if (!KeyCommandForKey(e.key.keysym.sym, e.key.keysym.mod, command))
                 return false;

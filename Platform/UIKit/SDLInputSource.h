@@ -1,6 +1,7 @@
 // The live event source on Linux: SDL2 finger events become touches, the left mouse button is one
 // more finger, and key presses (and their repeats) become key commands, all delivered to the
-// engine's touch table and hardware keyboard the way the touch toolkit delivers them.
+// engine's touch table and hardware keyboard the way the touch toolkit delivers them. While an
+// on-screen text input is open, typed text and editing keys go to it instead.
 #pragma once
 
 #include <cstdint>

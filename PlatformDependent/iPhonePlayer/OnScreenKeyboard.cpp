@@ -279,6 +279,44 @@ bool KeyboardDelegate::ShouldChangeText(size_t location, size_t length, const ch
     return !TextContainsEmoji(units.data(), units.size());
 }
 
+void KeyboardDelegate::InsertText(const char* utf8)
+{
+    const size_t location = static_cast<size_t>(m_SelectionStart);
+    const size_t length = static_cast<size_t>(m_SelectionEnd - m_SelectionStart);
+    const size_t before = TextInUse().size();
+    if (ShouldChangeText(location, length, utf8))
+    {
+        const dynamic_array<uint16_t> units = ToUTF16(utf8);
+        dynamic_array<uint16_t>& text = TextInUse();
+        text.erase(text.begin() + location, text.begin() + location + length);
+        text.insert(text.begin() + location, units.begin(), units.end());
+        m_SelectionStart = m_SelectionEnd = static_cast<int>(location + units.size());
+    }
+    else if (TextInUse().size() != before || length != 0)
+    {
+        // A cut edit replaced the selection with what fit: the caret goes after it.
+        const int64_t grown = static_cast<int64_t>(TextInUse().size()) - static_cast<int64_t>(before) + static_cast<int64_t>(length);
+        m_SelectionStart = m_SelectionEnd = static_cast<int>(static_cast<int64_t>(location) + (grown > 0 ? grown : 0));
+        if (m_SelectionEnd > static_cast<int>(TextInUse().size()))
+            m_SelectionStart = m_SelectionEnd = static_cast<int>(TextInUse().size());
+    }
+}
+
+void KeyboardDelegate::DeleteBackward()
+{
+    dynamic_array<uint16_t>& text = TextInUse();
+    size_t start = static_cast<size_t>(m_SelectionStart);
+    size_t end = static_cast<size_t>(m_SelectionEnd);
+    if (start == end)
+    {
+        if (start == 0)
+            return;
+        start -= (start >= 2 && IsLowSurrogate(text[start - 1]) && IsHighSurrogate(text[start - 2])) ? 2 : 1;
+    }
+    text.erase(text.begin() + start, text.begin() + end);
+    m_SelectionStart = m_SelectionEnd = static_cast<int>(start);
+}
+
 core::string KeyboardDelegate::GetText() const
 {
     return ToUTF8(m_Status == kKeyboardCancelled ? m_InitialText : TextInUse());

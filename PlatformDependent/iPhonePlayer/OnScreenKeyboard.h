@@ -71,6 +71,14 @@ public:
     // changed here (a cut edit).
     bool ShouldChangeText(size_t location, size_t length, const char* replacement);
 
+    // Typing into the input in use at its selection, as the platform's text input delivers it: the
+    // edit goes through ShouldChangeText and is applied when accepted; the caret follows it.
+    void InsertText(const char* utf8);
+    // Deletes the selection, or the character (a whole surrogate pair) before the caret.
+    void DeleteBackward();
+    // Whether the input takes typing now (a request open and not hidden by a pending hide).
+    bool IsTakingText() const { return m_Status == kKeyboardEditing && m_FirstResponder; }
+
     core::string GetText() const;
     void SetText(const char* utf8);
     void QuerySelection(int& location, int& length) const;

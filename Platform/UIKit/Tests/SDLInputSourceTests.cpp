@@ -6,6 +6,7 @@
 
 #include "Platform/UIKit/InputScript.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -142,5 +143,38 @@ TEST_F(SDLInputSourceTest, KeysBecomeKeyCommands)
     }
     UIKitKeyCommand command;
     EXPECT_FALSE(SDLInputSource::KeyCommandForKey(SDLK_F1, 0, command));
+}
+
+TEST_F(SDLInputSourceTest, OpenTextInputTakesTypingInsteadOfKeyCommands)
+{
+    KeyboardDelegate::Destroy();
+    KeyboardOpen(0, true, false, false, false, "ab", "", 4);
+    KeyboardShow();
+    SDLInputSource source(m_Touches, m_Keyboard);
+    auto text = [&](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, t, sizeof(e.text.text));
+        return source.HandleEvent(e);
+    };
+    auto key = [&](int32_t sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        return source.HandleEvent(e);
+    };
+    EXPECT_TRUE(key(SDLK_c));
+    EXPECT_FALSE(m_Input->GetKeyDown('c')); // no key command while the input is open
+    EXPECT_TRUE(text("c"));
+    EXPECT_TRUE(text("\xF0\x9F\x98\x80")); // an emoji: refused
+    EXPECT_TRUE(text("de"));                  // cut to the limit
+    EXPECT_STREQ(KeyboardGetText().c_str(), "abcd");
+    EXPECT_TRUE(key(SDLK_BACKSPACE));
+    EXPECT_STREQ(KeyboardGetText().c_str(), "abc");
+    EXPECT_TRUE(key(SDLK_RETURN));
+    EXPECT_EQ(KeyboardGetStatus(), kKeyboardDone);
+    EXPECT_TRUE(key(SDLK_c)); // closed: keys are key commands again
+    EXPECT_TRUE(m_Input->GetKeyDown('c'));
+    KeyboardDelegate::Destroy();
 }
 } // namespace

@@ -176,4 +176,21 @@ TEST_F(OnScreenKeyboardTest, EngineKeyboardIsShownOnTheNextTickAndClosedBySceneL
     EngineHideKeyboard();
     EXPECT_EQ(keyboard.GetStatus(), kKeyboardLostFocus);
 }
+
+TEST_F(OnScreenKeyboardTest, TypingAndDeletingAtTheCaret)
+{
+    KeyboardDelegate& k = Open("a\U0001F600", 0);
+    k.DeleteBackward(); // the whole pair
+    EXPECT_EQ(Text(k), "a");
+    k.AssignSelection(0, 0);
+    k.InsertText("xy");
+    EXPECT_EQ(Text(k), "xya");
+    k.AssignSelection(1, 2);
+    k.InsertText("Z");
+    EXPECT_EQ(Text(k), "xZ");
+    k.DeleteBackward();
+    k.DeleteBackward();
+    k.DeleteBackward(); // nothing left before the caret
+    EXPECT_EQ(Text(k), "");
+}
 } // namespace
