@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -482,6 +483,15 @@ void PersistentManager::ClearPreallocatedInstanceIDs()
     m_Remapper.ClearPreallocatedRange();
 }
 
+namespace
+{
+void ReportLayoutMismatch(const TypeRecord& type, size_t expected, size_t read)
+{
+    ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type.GetName(),
+                       static_cast<int>(read), static_cast<int>(expected)));
+}
+} // namespace
+
 Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row)
 {
     uint32_t typeIndex = row.typeIndex;
@@ -491,12 +501,20 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
     dynamic_array<uint8_t> bytes(kMemSerialization);
     if (!file.ReadObjectBytes(row, bytes))
         return nullptr;
+    const FileTypeEntry& stored = file.GetTypes()[typeIndex];
+    // Without a stored layout there is no way to swap the bytes of the other byte order.
+    if (file.IsSwapped() && stored.m_TypeTree == nullptr)
+    {
+        ErrorString(FormatString("Could not read object %lld of '%s': the file is big-endian and has no type trees.",
+                           static_cast<long long>(row.pathID), GetPathName(key.serializedFileIndex).c_str()));
+        return nullptr;
+    }
     Object* object = Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel());
     if (object == nullptr)
         return nullptr;
     object->SetIsPersistent(true);
 
-    if (file.GetTypes()[typeIndex].m_EqualState == -1)
+    if (file.HasTypeTrees() && file.GetTypes()[typeIndex].m_EqualState == -1)
     {
         TypeTree live(kMemTypeTree);
         BuildObjectTypeTree(*object, live, kReadWriteFromSerializedFile);
@@ -506,20 +524,26 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
     int32_t previousReading = m_ReadingFileIndex;
     m_ReadingFileIndex = key.serializedFileIndex;
     MemoryCacheReader cache(bytes);
-    // The stored layout is read directly only when it is the live one in this byte order.
-    if (entry.m_EqualState == 0 && !file.IsSwapped())
+    // A stored layout other than the live one, or the other byte order, goes through the stored
+    // tree; without a stored tree the bytes are the live layout.
+    if (entry.m_TypeTree == nullptr || (entry.m_EqualState == 0 && !file.IsSwapped()))
     {
         BinaryReadTransfer transfer(kReadWriteFromSerializedFile);
         transfer.GetCachedReader().Start(cache, 0, bytes.size());
         object->TransferRead(transfer);
-        transfer.GetCachedReader().Finish();
+        size_t read = transfer.GetCachedReader().Finish();
+        if (read != bytes.size())
+            ReportLayoutMismatch(*type, bytes.size(), read);
     }
-    else if (entry.m_TypeTree != nullptr)
+    else
     {
         ConvertingReadTransfer transfer(kReadWriteFromSerializedFile | (file.IsSwapped() ? uint32_t(kSwapEndianess) : 0u));
         transfer.SetupConvertingRead(entry.m_TypeTree->Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
         object->TransferConvertingRead(transfer);
-        transfer.GetCachedReader().Finish();
+        // Reading fewer bytes than stored is expected when members were removed.
+        size_t read = transfer.GetCachedReader().Finish();
+        if (read > bytes.size())
+            ReportLayoutMismatch(*type, bytes.size(), read);
     }
     m_ReadingFileIndex = previousReading;
     if ((file.GetOptions() & kSerializedFileSkipVersionCheck) != 0)
