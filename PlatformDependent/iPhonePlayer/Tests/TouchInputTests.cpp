@@ -279,6 +279,35 @@ TEST_F(TouchInputTest, WithoutLegacyInputTouchesBecomeGUIMouseEvents)
     queue->Clear();
 }
 
+TEST_F(TouchInputTest, PreciseStylusLocationsOnlyWhenSwitchedOnAndSupported)
+{
+    struct Case
+    {
+        bool precise;
+        bool supported;
+        float x;
+        float altitude;
+    };
+    const Case cases[] = {{true, true, 22.0f, 0.5f}, {false, true, 20.0f, 0.0f}, {true, false, 20.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        m_Table->ResetTouchTable();
+        m_Table->SetPreciseStylusTouches(c.precise);
+        m_Table->SetDeviceCapabilities(false, c.supported, true);
+        UIKitTouch t = Finger(1, kTouchBegan, 10, 10, 1.0);
+        t.type = kTouchStylus;
+        t.preciseLocation = Vector2f(11, 10);
+        t.precisePreviousLocation = Vector2f(11, 10);
+        t.altitudeAngle = 0.5f;
+        t.azimuthAngle = 0.25f;
+        Callback({t});
+        std::vector<Touch> f = Frame();
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_FLOAT_EQ(f[0].position.x, c.x);
+        EXPECT_EQ(f[0].altitudeAngle, c.altitude);
+    }
+}
+
 TEST(EngineInputStart, LegacySwitchFollowsThePlayerSetting)
 {
     TouchInput& touches = GetTouchInput();
