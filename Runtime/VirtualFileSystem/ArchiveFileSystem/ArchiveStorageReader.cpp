@@ -659,9 +659,16 @@ void ArchiveStorageReader::BuildOffsetTables()
 
 int ArchiveStorageReader::OpenArchive(const char* path, uint64_t offset, bool closeWhenIdle, bool reportErrors)
 {
+    FileEntryData entry(path);
+    return OpenArchive(entry, offset, closeWhenIdle, reportErrors);
+}
+
+int ArchiveStorageReader::OpenArchive(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle, bool reportErrors)
+{
     if (m_Entry != nullptr)
         DAVOR_DELETE(m_Entry, m_Label);
-    m_Entry = DAVOR_NEW(FileEntryData, m_Label)(path);
+    m_Entry = DAVOR_NEW(FileEntryData, m_Label)(entry);
+    const char* path = m_Entry->GetPath();
     m_CloseWhenIdle = closeWhenIdle;
     if (!OpenFile(reportErrors))
         return -1;

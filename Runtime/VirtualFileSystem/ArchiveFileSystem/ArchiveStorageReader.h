@@ -50,6 +50,8 @@ public:
     // 0 success; 1 the file ended early or a seek or the blocks-info decompression failed;
     // -1 not an archive, an unsupported version, a corrupt header, or the file failed to open.
     int OpenArchive(const char* path, uint64_t offset, bool closeWhenIdle, bool reportErrors);
+    // The same over an entry that is not a path, such as bytes still arriving in memory.
+    int OpenArchive(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle, bool reportErrors);
     int Initialize(uint64_t offset);
 
     // Reads from the uncompressed stream; fewer bytes than asked when the stream ends.
