@@ -8,6 +8,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/ResourceImage.h"
@@ -492,32 +493,45 @@ void ReportLayoutMismatch(const TypeRecord& type, size_t expected, size_t read)
 }
 } // namespace
 
+bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, dynamic_array<uint8_t>& bytes)
+{
+    // Without a stored layout there is no way to swap the bytes of the other byte order.
+    if (file.IsSwapped() && file.GetTypes()[row.typeIndex].m_TypeTree == nullptr)
+    {
+        ErrorString(FormatString("Could not read object %lld of '%s': the file is big-endian and has no type trees.",
+                                 static_cast<long long>(row.pathID), GetPathName(key.serializedFileIndex).c_str()));
+        return false;
+    }
+    return file.ReadObjectBytes(row, bytes);
+}
+
 Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row)
 {
-    uint32_t typeIndex = row.typeIndex;
-    const TypeRecord* type = file.GetTypes()[typeIndex].m_Type;
+    const TypeRecord* type = file.GetTypes()[row.typeIndex].m_Type;
     if (type == nullptr || TypeRegistry::FindTypeByClassID(type->GetClassID()) != type || type->IsAbstract())
         return nullptr;
     dynamic_array<uint8_t> bytes(kMemSerialization);
-    if (!file.ReadObjectBytes(row, bytes))
+    if (!ReadRowBytes(key, file, row, bytes))
         return nullptr;
-    const FileTypeEntry& stored = file.GetTypes()[typeIndex];
-    // Without a stored layout there is no way to swap the bytes of the other byte order.
-    if (file.IsSwapped() && stored.m_TypeTree == nullptr)
-    {
-        ErrorString(FormatString("Could not read object %lld of '%s': the file is big-endian and has no type trees.",
-                           static_cast<long long>(row.pathID), GetPathName(key.serializedFileIndex).c_str()));
-        return nullptr;
-    }
     Object* object = Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel());
     if (object == nullptr)
         return nullptr;
-    object->SetIsPersistent(true);
+    ReadStoredData(*object, key, file, row, bytes);
+    AwakeObjectAfterLoad(*object, kAwakeLoadedFromFile);
+    return object;
+}
+
+void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row,
+                                       const dynamic_array<uint8_t>& bytes)
+{
+    const uint32_t typeIndex = row.typeIndex;
+    const TypeRecord* type = file.GetTypes()[typeIndex].m_Type;
+    object.SetIsPersistent(true);
 
     if (file.HasTypeTrees() && file.GetTypes()[typeIndex].m_EqualState == -1)
     {
         TypeTree live(kMemTypeTree);
-        BuildObjectTypeTree(*object, live, kReadWriteFromSerializedFile);
+        BuildObjectTypeTree(object, live, kReadWriteFromSerializedFile);
         file.CompareTypeTrees(typeIndex, &live);
     }
     const FileTypeEntry& entry = file.GetTypes()[typeIndex];
@@ -530,16 +544,17 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
     {
         BinaryReadTransfer transfer(kReadWriteFromSerializedFile);
         transfer.GetCachedReader().Start(cache, 0, bytes.size());
-        object->TransferRead(transfer);
+        object.TransferRead(transfer);
         size_t read = transfer.GetCachedReader().Finish();
         if (read != bytes.size())
             ReportLayoutMismatch(*type, bytes.size(), read);
     }
     else
     {
+        object.Reset();
         ConvertingReadTransfer transfer(kReadWriteFromSerializedFile | (file.IsSwapped() ? uint32_t(kSwapEndianess) : 0u));
         transfer.SetupConvertingRead(entry.m_TypeTree->Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
-        object->TransferConvertingRead(transfer);
+        object.TransferConvertingRead(transfer);
         // Reading fewer bytes than stored is expected when members were removed.
         size_t read = transfer.GetCachedReader().Finish();
         if (read > bytes.size())
@@ -547,9 +562,32 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
     }
     m_ReadingFileIndex = previousReading;
     if ((file.GetOptions() & kSerializedFileSkipVersionCheck) != 0)
-        object->SetHideFlags(63);
-    object->AwakeAfterLoad(kAwakeLoadedFromFile);
-    return object;
+        object.SetHideFlags(63);
+    object.AwakeAfterLoadThreaded();
+}
+
+bool PersistentManager::ReloadObject(Object& object)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GlobalObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(object.GetInstanceID(), key))
+    {
+        ErrorStringObjectID("Trying to reload asset from disk that is not stored on disk", object.GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = nullptr;
+    const ObjectTableEntry* row = FindRow(key, file);
+    if (row == nullptr)
+    {
+        ErrorStringObjectID("Trying to reload asset but can't find object on disk", object.GetInstanceID());
+        return false;
+    }
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    if (!ReadRowBytes(key, *file, *row, bytes))
+        return false;
+    ReadStoredData(object, key, *file, *row, bytes);
+    AwakeObjectAfterLoad(object, kAwakeLoadedFromFile);
+    return true;
 }
 
 Object* PersistentManager::ReadObject(InstanceID id)

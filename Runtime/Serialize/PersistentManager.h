@@ -90,6 +90,9 @@ public:
     // loaded from file); null when the ID names no readable stored object.
     Object* ReadObject(InstanceID id);
     void LoadObjects(const dynamic_array<InstanceID>& ids);
+    // Reads the object's stored bytes into it again and awakes it as loaded; false (with an error)
+    // when the object is not stored or its row is gone.
+    bool ReloadObject(Object& object);
     // Reads every object of the file not yet live, under one instance ID range; false when the
     // file cannot be opened.
     bool LoadRemainingObjects(const char* path);
@@ -127,6 +130,10 @@ private:
     bool IsDestroyed(const FileSlot& slot, int64_t pathID) const;
     const ObjectTableEntry* FindRow(const GlobalObjectKey& key, SerializedFile*& file);
     Object* ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row);
+    // The row's stored bytes; false (a big-endian row without a stored layout is reported) when unreadable.
+    bool ReadRowBytes(const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, dynamic_array<uint8_t>& bytes);
+    // Reads one row into the object (binary or converting read), then AwakeAfterLoadThreaded.
+    void ReadStoredData(Object& object, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, const dynamic_array<uint8_t>& bytes);
 
     MemLabelId m_Label;
     dynamic_array<FileSlot> m_Files;

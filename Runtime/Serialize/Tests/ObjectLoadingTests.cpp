@@ -162,3 +162,37 @@ TEST_F(ObjectLoadingTest, ConvertingReadOfAnOlderLongerLayoutReportsNothing)
     EXPECT_EQ(5, thing->m_Value);
     EXPECT_TRUE(errors.errors.empty());
 }
+
+TEST_F(ObjectLoadingTest, ReloadReadsTheStoredBytesIntoTheSameObject)
+{
+    std::string path = Save(false, nullptr, {7, 0, 0, 0});
+    LoadedThing* thing = Load(path);
+    ASSERT_NE(nullptr, thing);
+    thing->m_Value = 99;
+    ErrorRecorder errors;
+    EXPECT_TRUE(GetPersistentManager().ReloadObject(*thing));
+    EXPECT_EQ(7, thing->m_Value);
+    EXPECT_EQ(thing, Object::FindRegisteredObject(thing->GetInstanceID()));
+    EXPECT_TRUE(errors.errors.empty());
+}
+
+TEST_F(ObjectLoadingTest, ReloadOfAnObjectThatIsNotStoredOrWhoseRowIsGoneFails)
+{
+    LoadedThing* runtime = static_cast<LoadedThing*>(Object::CreateByType(Object::GetTypeStatic(), LoadedThing::GetTypeStatic()));
+    ASSERT_NE(nullptr, runtime);
+    ErrorRecorder errors;
+    EXPECT_FALSE(GetPersistentManager().ReloadObject(*runtime));
+    EXPECT_EQ(1u, CountErrors(errors, "Trying to reload asset from disk that is not stored on disk"));
+
+    std::string path = Save(false, nullptr, {7, 0, 0, 0});
+    LoadedThing* thing = Load(path);
+    ASSERT_NE(nullptr, thing);
+    thing->m_Value = 99;
+    // Path ID 2 maps to an instance ID but the file has no row for it.
+    InstanceID missing = GetPersistentManager().GetInstanceIDForPath(path.c_str(), 2);
+    LoadedThing* stray = static_cast<LoadedThing*>(Object::CreateByType(Object::GetTypeStatic(), LoadedThing::GetTypeStatic(), missing));
+    ASSERT_NE(nullptr, stray);
+    EXPECT_FALSE(GetPersistentManager().ReloadObject(*stray));
+    EXPECT_EQ(1u, CountErrors(errors, "Trying to reload asset but can't find object on disk"));
+    EXPECT_EQ(99, thing->m_Value);
+}
