@@ -33,7 +33,10 @@ class TinyServer
 public:
     typedef std::function<std::string(const Request&, int index)> Handler;
 
-    TinyServer(int connections, Handler handler) : m_Handler(std::move(handler))
+    // With holdOpen the server keeps its side open after answering until the client hangs up
+    // (bounded by the receive timeout), so an unfinished body stays unfinished.
+    TinyServer(int connections, Handler handler, bool holdOpen = false)
+        : m_Handler(std::move(handler)), m_HoldOpen(holdOpen)
     {
         m_Socket = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -84,7 +87,8 @@ private:
                 std::string response = m_Handler(request, index);
                 send(client, response.data(), response.size(), MSG_NOSIGNAL);
             }
-            shutdown(client, SHUT_WR);
+            if (!m_HoldOpen)
+                shutdown(client, SHUT_WR);
             char drain[256];
             while (recv(client, drain, sizeof(drain), 0) > 0)
             {
@@ -148,6 +152,7 @@ private:
     int m_Socket = -1;
     int m_Port = 0;
     Handler m_Handler;
+    bool m_HoldOpen = false;
     std::thread m_Thread;
     std::mutex m_Mutex;
     std::vector<Request> m_Requests;
@@ -420,7 +425,8 @@ TEST(WebTransport, PlainHttpIsWarnedAbout)
 TEST(WebTransport, NothingArrivesAfterACancelDuringTheTransfer)
 {
     // The body never completes: the transfer runs until the engine cancels it.
-    TinyServer server(1, [](const Request&, int) { return Answer("200 OK", "Content-Length: 100000\r\n", std::string(5000, 'x')); });
+    TinyServer server(1, [](const Request&, int) { return Answer("200 OK", "Content-Length: 100000\r\n", std::string(5000, 'x')); },
+                      true);
     RecordingClient client;
     WebConnection* connection = WebConnectionCreate(&client, "GET", {}, server.URL("/slow").c_str());
     WebConnectionStart(connection, nullptr, 0, 5);
