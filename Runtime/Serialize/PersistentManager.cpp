@@ -508,14 +508,24 @@ bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile&
 Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row)
 {
     const TypeRecord* type = file.GetTypes()[row.typeIndex].m_Type;
-    if (type == nullptr || TypeRegistry::FindTypeByClassID(type->GetClassID()) != type || type->IsAbstract())
+    if (type == nullptr)
+    {
+        ErrorString("Could not produce class with NULL type.");
         return nullptr;
+    }
     dynamic_array<uint8_t> bytes(kMemSerialization);
     if (!ReadRowBytes(key, file, row, bytes))
         return nullptr;
-    Object* object = Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel());
+    // A placeholder record (a class this build does not have) or an abstract class cannot be made.
+    const bool creatable = TypeRegistry::FindTypeByClassID(type->GetClassID()) == type && !type->IsAbstract();
+    Object* object = creatable ? Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel()) : nullptr;
     if (object == nullptr)
+    {
+        ErrorString(FormatString("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it "
+                                 "is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                                 static_cast<int>(type->GetClassID())));
         return nullptr;
+    }
     ReadStoredData(*object, key, file, row, bytes);
     AwakeObjectAfterLoad(*object, kAwakeLoadedFromFile);
     return object;

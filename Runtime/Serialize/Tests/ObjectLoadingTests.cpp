@@ -196,3 +196,25 @@ TEST_F(ObjectLoadingTest, ReloadOfAnObjectThatIsNotStoredOrWhoseRowIsGoneFails)
     EXPECT_EQ(1u, CountErrors(errors, "Trying to reload asset but can't find object on disk"));
     EXPECT_EQ(99, thing->m_Value);
 }
+
+TEST_F(ObjectLoadingTest, StoredClassThisBuildLacksIsReportedAndGivesNull)
+{
+    SerializedFileWriter writer(17);
+    writer.SetTypeTreesEnabled(false);
+    SerializedFileWriter::Type type;
+    type.classID = 94399; // registered by no one
+    writer.AddType(type);
+    writer.AddObject(1, 0, "abcd", 4);
+    dynamic_array<uint8_t> bytes;
+    writer.Write(bytes);
+    std::string path = m_Dir + "stripped.assets";
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    m_Written.push_back(path);
+
+    ErrorRecorder errors;
+    EXPECT_EQ(nullptr, Load(path));
+    EXPECT_EQ(1u, CountErrors(errors, "Could not produce class with ID 94399.\nThis could be caused by a class being stripped from the build even "
+                                      "though it is needed. Try disabling 'Strip Engine Code' in Player Settings."));
+}
