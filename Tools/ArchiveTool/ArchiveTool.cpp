@@ -293,7 +293,8 @@ int Convert(const Options& options)
     for (size_t i = 0; ok && i < reader->GetNodes().size(); ++i)
     {
         const ArchiveNode& node = reader->GetNodes()[i];
-        creator.AddNode(node.path.c_str(), node.flags, node.offset, node.size);
+        // A node the writer refuses would silently go missing from the result.
+        ok = creator.AddNode(node.path.c_str(), node.flags, node.offset, node.size);
     }
     ok = ok && creator.End(nullptr);
     reader->CloseFile();
