@@ -324,4 +324,25 @@ TEST_F(ArchiveStorageConverterTest, NotAnArchiveFails)
     EXPECT_EQ(-1, codes.back());
     EXPECT_EQ(0, listener.headerCalls);
 }
+
+// Far more bytes than the bounded ring holds: the feeding side must wait for room while the
+// converter thread frees it, and nothing may be lost on the way.
+TEST_F(ArchiveStorageConverterTest, ThreadedRecompressionOfMoreThanTheRingHolds)
+{
+    const std::vector<uint8_t> data = Compressible(2000000, 13);
+    std::vector<HandBlock> blocks;
+    for (size_t at = 0; at < data.size(); at += 40000)
+        blocks.push_back(StoredBlock({data.begin() + at, data.begin() + std::min(data.size(), at + 40000)}));
+    std::vector<uint8_t> source = HandArchive(blocks, {{0, data.size(), 0, "n"}});
+    TestListener listener;
+    listener.output = Path("bounded.out");
+    {
+        ArchiveStorageConverter converter(&listener, true);
+        for (int code : Feed(converter, source, 10000))
+            EXPECT_EQ(0, code);
+        EXPECT_TRUE(converter.EndConversion(nullptr));
+    }
+    EXPECT_TRUE(listener.recompressed);
+    EXPECT_EQ(data, Stream(Open(listener.output)));
+}
 } // namespace
