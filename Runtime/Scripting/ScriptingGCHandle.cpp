@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+
 namespace
 {
 const ScriptingGCHandleBridge* s_Bridge = nullptr;
@@ -21,6 +23,15 @@ ScriptingGCHandle AcquireStrongScriptingGCHandle(ScriptingObjectPtr object)
         handle.m_Kind = ScriptingGCHandle::kKindDirect;
         handle.m_Object = object;
     }
+    return handle;
+}
+
+ScriptingGCHandle AcquireWeakScriptingGCHandle(ScriptingObjectPtr object)
+{
+    ScriptingGCHandle handle;
+    handle.m_Kind = ScriptingGCHandle::kKindWeak;
+    if (object != nullptr && s_Bridge != nullptr)
+        handle.m_Handle = static_cast<int32_t>(ScriptRuntime::NewWeakGCHandle(reinterpret_cast<ScriptRuntime::Object*>(object)));
     return handle;
 }
 

@@ -19,6 +19,10 @@ struct ScriptingGCHandleBridge
 void SetScriptingGCHandleBridge(const ScriptingGCHandleBridge* bridge);
 
 ScriptingGCHandle AcquireStrongScriptingGCHandle(ScriptingObjectPtr object);
+// A handle that does not keep the object alive: its target reads null once the object is
+// collected. Without the runtime's bridge there are no script objects to refer to: the handle stays
+// empty.
+ScriptingGCHandle AcquireWeakScriptingGCHandle(ScriptingObjectPtr object);
 // Leaves the handle empty (handle -1, no object).
 void ReleaseScriptingGCHandle(ScriptingGCHandle& handle);
 // A strong handle's stored object, otherwise the handle's target; null when none.

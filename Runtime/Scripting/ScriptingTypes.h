@@ -17,6 +17,7 @@ using ScriptingObjectPtr = ScriptingObject*;
 struct ScriptingGCHandle
 {
     static constexpr int32_t kNoHandle = -1;
+    static constexpr int32_t kKindWeak = 1;
     static constexpr int32_t kKindDirect = 2;
 
     int32_t m_Handle = kNoHandle;
