@@ -154,3 +154,8 @@ ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
 
 // The pointer when not null; null raises the null-reference exception "(null)".
 void* ScriptingRequireNonNull(void* pointer);
+
+// Turns a raw script stack trace into the log's form: runtime-internal frames dropped, runs of
+// engine frames reduced to the last one, offsets and unknown file names removed, the current folder
+// stripped and "  in file:line" turned into " (at file:line)". Null writes nothing.
+void PostprocessScriptingStackTrace(const char* raw, core::string& out);

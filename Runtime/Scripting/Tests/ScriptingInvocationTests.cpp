@@ -132,3 +132,36 @@ TEST_F(ScriptingInvocationTest, ExceptionMessagesAreCutToTheBuffer)
     EXPECT_STREQ(reinterpret_cast<ScriptRuntime::Object*>(built)->GetClass()->name, "InvalidOperationException");
 }
 } // namespace DavorInvocationTests
+
+namespace DavorInvocationTests
+{
+TEST(ScriptingStackTrace, FramesAreReducedToTheLogForm)
+{
+    const struct
+    {
+        const char* raw;
+        const char* expected;
+    } cases[] = {
+        // An engine frame followed by a game frame: both kept, the engine frame without its location.
+        {"DavorEngine.Debug:Log(Object) (at Debug.cs:10)\nGame.Player:Update()  in Player.cs:42\n",
+         "DavorEngine.Debug:Log(Object)\nGame.Player:Update() (at Player.cs:42)\n"},
+        // Consecutive engine frames keep only the second.
+        {"DavorEngine.A:One()\nDavorEngine.B:Two()\nGame.C:Three()\n", "DavorEngine.B:Two()\nGame.C:Three()\n"},
+        // Offsets and unknown files are removed.
+        {"  at Game.Thing:Run () [0x0001c] in <filename unknown>:0 \n", "Game.Thing:Run ()\n"},
+        // Runtime-internal lines are dropped.
+        {"in (unmanaged) x\n(wrapper managed-to-native) y\n[Game.cs line 3]\nGame.D:E()\n", "Game.D:E()\n"},
+        {"Game.F:G()\nDavorEditor.EditorGUIUtility:RenderGameViewCameras()\nGame.H:I()\n", "Game.F:G()\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        core::string out;
+        PostprocessScriptingStackTrace(c.raw, out);
+        EXPECT_STREQ(out.c_str(), c.expected) << c.raw;
+    }
+    core::string untouched("kept");
+    PostprocessScriptingStackTrace(nullptr, untouched);
+    EXPECT_STREQ(untouched.c_str(), "kept");
+}
+} // namespace DavorInvocationTests
