@@ -350,10 +350,28 @@ ScriptClass* FindClass(const Image* image, const char* nameSpace, const char* na
     return nullptr;
 }
 
+namespace
+{
+// A refused record was never published, so nothing else can hold it or its members.
+void DeleteRefusedClassRecord(ScriptClass* klass)
+{
+    for (ScriptField* field : klass->fields)
+        DAVOR_DELETE(field, kMemScriptingNativeRuntime);
+    for (ScriptMethod* method : klass->methods)
+        DAVOR_DELETE(method, kMemScriptingNativeRuntime);
+    DAVOR_DELETE(klass, kMemScriptingNativeRuntime);
+}
+} // namespace
+
 ScriptClass* RegisterClass(ScriptClass* klass)
 {
-    if (klass == nullptr || klass->name == nullptr || klass->name[0] == '\0')
+    if (klass == nullptr)
         return nullptr;
+    if (klass->name == nullptr || klass->name[0] == '\0')
+    {
+        DeleteRefusedClassRecord(klass);
+        return nullptr;
+    }
     Image* image = GetOrCreateImage(klass->image != nullptr ? klass->image : "");
     Mutex::AutoLock lock(State().lock);
     if (klass->Is(kClassGenericInstance))
@@ -371,6 +389,7 @@ ScriptClass* RegisterClass(ScriptClass* klass)
             std::strcmp(existing->nameSpace, klass->nameSpace) == 0)
         {
             ErrorString(FormatString("Script class %s.%s is registered twice; the first registration is kept.", klass->nameSpace, klass->name));
+            DeleteRefusedClassRecord(klass);
             return nullptr;
         }
     klass->self = klass;

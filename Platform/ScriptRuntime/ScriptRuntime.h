@@ -64,7 +64,7 @@ Image* GetOrCreateImage(const char* name);
 // ---- Classes -------------------------------------------------------------------------------
 ScriptClass* FindClass(const Image* image, const char* nameSpace, const char* name);
 // Adds a fully described class; a second class with the same image, namespace and name is
-// refused (null). The record must live as long as the process.
+// refused (null) and its record freed. A registered record lives as long as the process.
 ScriptClass* RegisterClass(ScriptClass* klass);
 bool IsSubclassOf(const ScriptClass* klass, const ScriptClass* parent, bool checkInterfaces);
 // The one-dimensional array class of the element class (rank 1 only).

@@ -156,7 +156,8 @@ TEST(PlayerPrefsTest, AtSignsInKeysAreUnderscores)
 TEST_F(PlayerPrefsFileTest, EveryTypeSurvivesAReloadAndDeletionsAreWritten)
 {
     PlayerPrefs::UseFileStore(m_Path.c_str());
-    const std::string awkward("two\nlines and a 5 \0 nul", 25);
+    static const char kAwkward[] = "two\nlines and a 5 \0 nul";
+    const std::string awkward(kAwkward, sizeof(kAwkward) - 1);
     EXPECT_TRUE(PlayerPrefs::SetFloat("pi", 3.14159274f));
     EXPECT_TRUE(PlayerPrefs::SetFloat("tiny", -1.17549435e-38f));
     EXPECT_TRUE(PlayerPrefs::SetString("text", awkward.c_str()));

@@ -145,7 +145,8 @@ TEST_F(AsyncReadManagerTest, CancelledAndMissingFilesFail)
 TEST_F(AsyncReadManagerTest, SynchronousReadCompletesBeforeReturning)
 {
     std::string path = MakeFile("f", "hello world");
-    char buffer[5] = {};
+    // Room for the whole file: the request for 20 bytes reads all 11 before it fails.
+    char buffer[32] = {};
     AsyncReadCommand command;
     command.path = path.c_str();
     command.buffer = buffer;
