@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 #include <vector>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 

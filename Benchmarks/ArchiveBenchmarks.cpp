@@ -6,10 +6,8 @@
 #include <lz4.h>
 #include <lzma.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +16,7 @@ extern "C" {
 #include <lzma/LzmaEnc.h>
 }
 
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
@@ -240,48 +239,15 @@ void BM_RawLzma(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
 }
 
-BENCHMARK(BM_ReaderLz4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawLz4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderLzma)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawLzma)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                m_Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const char* codec : {"Lz4", "Lzma"})
-        {
-            double reader = m_Rates[std::string("BM_Reader") + codec];
-            double raw = m_Rates[std::string("BM_Raw") + codec];
-            if (reader > 0 && raw > 0)
-                printf("%-4s archive reader %8.1f MB/s, raw decode %8.1f MB/s, ratio %.3f\n", codec, reader / 1e6, raw / 1e6, reader / raw);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+BENCHMARK(BM_ReaderLz4)->Name("Lz4/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLz4)->Name("Lz4/Raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderLzma)->Name("Lzma/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLzma)->Name("Lzma/Raw")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     SetCurrentThreadAsMainThread();
     MemoryManagerInstance().InitializeMainThread();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, RatioOf::kThroughput);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"

@@ -3,6 +3,7 @@
 // cost per job of scheduling and running empty jobs. Ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobQueue.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -221,30 +221,15 @@ BENCHMARK(BM_EmptyJobs_JobSystem)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EmptyJobs_JobSystemForEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EmptyJobs_PlainPool)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Keeps each run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+// Reference time over measured time, so above 1 means the measured one is faster.
+void PrintSpeedUp(const RatioReporter& reporter, const char* label, const std::string& reference, const std::string& measured)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* label, const std::string& reference, const std::string& measured) const
-    {
-        auto a = m_Seconds.find(reference);
-        auto b = m_Seconds.find(measured);
-        if (a == m_Seconds.end() || b == m_Seconds.end() || b->second <= 0.0)
-            return;
-        printf("%-52s %8.2fx\n", label, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_Seconds;
-};
+    const double referenceSeconds = reporter.SecondsPerIteration(reference);
+    const double measuredSeconds = reporter.SecondsPerIteration(measured);
+    if (referenceSeconds <= 0.0 || measuredSeconds <= 0.0)
+        return;
+    printf("%-52s %8.2fx\n", label, referenceSeconds / measuredSeconds);
+}
 }
 
 int main(int argc, char** argv)
@@ -258,16 +243,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nspeed-up (reference time / measured time, above 1 means faster):\n");
-    reporter.PrintRatio("parallel-for 1M: job system vs serial", "BM_ParallelFor_Serial/real_time", "BM_ParallelFor_JobSystem/real_time");
-    reporter.PrintRatio("parallel-for 1M: job system vs plain pool", "BM_ParallelFor_PlainPool/real_time",
-                        "BM_ParallelFor_JobSystem/real_time");
-    reporter.PrintRatio("parallel-for 1M: plain pool vs serial", "BM_ParallelFor_Serial/real_time", "BM_ParallelFor_PlainPool/real_time");
-    reporter.PrintRatio("empty jobs (one each): job system vs plain pool", "BM_EmptyJobs_PlainPool/real_time",
-                        "BM_EmptyJobs_JobSystem/real_time");
-    reporter.PrintRatio("empty jobs (for-each): job system vs plain pool", "BM_EmptyJobs_PlainPool/real_time",
-                        "BM_EmptyJobs_JobSystemForEach/real_time");
-    reporter.PrintRatio("empty jobs (one each): serial calls vs job system", "BM_EmptyJobs_JobSystem/real_time",
-                        "BM_EmptyJobs_Serial/real_time");
+    PrintSpeedUp(reporter, "parallel-for 1M: job system vs serial", "BM_ParallelFor_Serial/real_time", "BM_ParallelFor_JobSystem/real_time");
+    PrintSpeedUp(reporter, "parallel-for 1M: job system vs plain pool", "BM_ParallelFor_PlainPool/real_time",
+                 "BM_ParallelFor_JobSystem/real_time");
+    PrintSpeedUp(reporter, "parallel-for 1M: plain pool vs serial", "BM_ParallelFor_Serial/real_time", "BM_ParallelFor_PlainPool/real_time");
+    PrintSpeedUp(reporter, "empty jobs (one each): job system vs plain pool", "BM_EmptyJobs_PlainPool/real_time",
+                 "BM_EmptyJobs_JobSystem/real_time");
+    PrintSpeedUp(reporter, "empty jobs (for-each): job system vs plain pool", "BM_EmptyJobs_PlainPool/real_time",
+                 "BM_EmptyJobs_JobSystemForEach/real_time");
+    PrintSpeedUp(reporter, "empty jobs (one each): serial calls vs job system", "BM_EmptyJobs_JobSystem/real_time",
+                 "BM_EmptyJobs_Serial/real_time");
 
     JobSystemStopWorkers();
     JobSystemCleanup();

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"

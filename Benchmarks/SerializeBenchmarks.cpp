@@ -1,12 +1,10 @@
 // Binary read throughput of a large buffer of stored objects (fixed members, a vector of floats
 // and a string each) against memcpy of the same bytes, the bandwidth limit; prints the ratio.
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -113,43 +111,12 @@ void BM_MemcpyReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }
 
-BENCHMARK(BM_BinaryReadObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                m_Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double read = m_Rates["BM_BinaryReadObjects"];
-        double copy = m_Rates["BM_MemcpyReference"];
-        if (read > 0 && copy > 0)
-            printf("binary read %.1f MB/s, memcpy %.1f MB/s, ratio %.3f\n", read / 1e6, copy / 1e6, read / copy);
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+BENCHMARK(BM_BinaryReadObjects)->Name("BinaryRead/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyReference)->Name("BinaryRead/memcpy")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     MemoryManagerInstance().InitializeMainThread();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, RatioOf::kThroughput);
 }

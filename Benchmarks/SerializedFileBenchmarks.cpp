@@ -1,12 +1,11 @@
 // Opening a large serialized file (50k objects, type trees on) and reading every object's bytes
 // through the file, against memcpy of the same bytes; prints the ratio.
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -91,43 +90,12 @@ void BM_MemcpyReference(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }
 
-BENCHMARK(BM_OpenAndReadAllObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                m_Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double read = m_Rates["BM_OpenAndReadAllObjects"];
-        double copy = m_Rates["BM_MemcpyReference"];
-        if (read > 0 && copy > 0)
-            printf("open + read all %.1f MB/s, memcpy %.1f MB/s, ratio %.3f\n", read / 1e6, copy / 1e6, read / copy);
-    }
-
-private:
-    std::map<std::string, double> m_Rates;
-};
+BENCHMARK(BM_OpenAndReadAllObjects)->Name("OpenAndReadAll/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyReference)->Name("OpenAndReadAll/memcpy")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     MemoryManagerInstance().InitializeMainThread();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, RatioOf::kThroughput);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Filters/Mesh/SkinningSimd.h"
 #include "Runtime/Math/Matrix4x4.h"
 

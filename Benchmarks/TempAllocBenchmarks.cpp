@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 

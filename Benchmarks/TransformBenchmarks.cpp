@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "Benchmarks/AllocatorBenchmarkReport.h"
+#include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformChangeMarking.h"
 #include "Runtime/Transform/TransformWorldQueries.h"
