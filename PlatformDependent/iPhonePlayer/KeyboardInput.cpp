@@ -77,15 +77,13 @@ void PostKeyEvent(int32_t keyCode, bool down)
 
     InputEvent e(0);
     e.type = down ? kInputEventKeyDown : kInputEventKeyUp;
-    e.button = static_cast<int32_t>(static_cast<uint16_t>(keyCode));
-    char character = 0;
+    e.keycode = static_cast<uint16_t>(keyCode);
     if (keyCode >= 1 && keyCode <= 127)
     {
         const char* name = KeyToString(keyCode);
-        character = (name[0] != '\0' && name[1] == '\0') ? name[0] : static_cast<char>(keyCode);
+        const bool oneCharacterName = name[0] != '\0' && name[1] == '\0';
+        e.character = oneCharacterName ? static_cast<unsigned char>(name[0]) : static_cast<uint16_t>(keyCode);
     }
-    const char text[2] = {character, '\0'};
-    e.SetText(text);
 
     if (down && keyCode >= 1 && keyCode <= 127 && input != nullptr)
     {

@@ -8,8 +8,8 @@
 
 #include "Platform/UIKit/UIKitKeyCommand.h"
 
-// The key state, a GUI key event (type 4 or 5; the key code in `button`, the character as the
-// event's text) and, on a press of codes 1..127, the code appended to the typed text.
+// The key state, a GUI key event (type 4 or 5 with its key code and character) and, on a press
+// of codes 1..127, the code appended to the typed text.
 void PostKeyEvent(int32_t keyCode, bool down);
 // Where every hardware key goes: PostKeyEvent unless the legacy input manager is off.
 void EngineSetKeyStateBoth(int32_t keyCode, bool down);

@@ -25,6 +25,8 @@ InputEvent::InputEvent(int32_t display)
     , pressure(0.0f)
     , clickCount(0)
     , displayIndex(display)
+    , keycode(0)
+    , character(0)
     , m_Text(nullptr)
 {
 }
@@ -83,4 +85,6 @@ void InputEvent::CopyFields(const InputEvent& other)
     pressure = other.pressure;
     clickCount = other.clickCount;
     displayIndex = other.displayIndex;
+    keycode = other.keycode;
+    character = other.character;
 }

@@ -48,6 +48,8 @@ public:
     float pressure;
     int32_t clickCount;
     int32_t displayIndex;
+    uint16_t keycode;   // key events: the key's code
+    uint16_t character; // key events: the UTF-16 character typed, 0 for none
 
 private:
     void CopyFields(const InputEvent& other);

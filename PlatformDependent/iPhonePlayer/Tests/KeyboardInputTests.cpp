@@ -39,14 +39,15 @@ protected:
     {
         int32_t type;
         int32_t key;
-        std::string character;
+        int32_t character;
+        bool hasText;
     };
     std::vector<KeyEvent> Drain()
     {
         std::vector<KeyEvent> out;
         InputEvent e;
         while (GUIEventManager::Get()->PopEvent(e))
-            out.push_back({e.type, e.button, e.GetText() != nullptr ? e.GetText() : ""});
+            out.push_back({e.type, e.keycode, e.character, e.GetText() != nullptr});
         return out;
     }
     void Press(const char16_t* input, int64_t flags = 0) { m_Keyboard.HandleCommand(UIKitKeyCommand{input, flags}); }
@@ -73,8 +74,10 @@ TEST_F(HardwareKeyboardTest, HeldKeyGivesOneDownAndItsUpHalfASecondAfterTheLastR
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, kInputEventKeyDown);
     EXPECT_EQ(events[0].key, 'a');
-    EXPECT_EQ(events[0].character, "a");
+    EXPECT_EQ(events[0].character, 'a');
+    EXPECT_FALSE(events[0].hasText); // key and character travel in their own fields
     EXPECT_EQ(events[1].type, kInputEventKeyUp);
+    EXPECT_EQ(events[1].key, 'a');
     EXPECT_EQ(m_Keyboard.GetPressedKeyCount(), 0u);
 }
 
@@ -121,7 +124,7 @@ TEST_F(HardwareKeyboardTest, KeysOutsideTheTableArePressedAsCodeZero)
     std::vector<KeyEvent> events = Drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].key, 0);
-    EXPECT_EQ(events[0].character, "");
+    EXPECT_EQ(events[0].character, 0);
     EXPECT_EQ(m_Input->GetTypedText(), "");
 }
 
@@ -155,13 +158,13 @@ TEST_F(HardwareKeyboardTest, PostKeyEventCharacters)
     struct Case
     {
         int32_t key;
-        std::string character;
+        int32_t character;
         std::string typed;
     };
     const Case cases[] = {
-        {'a', "a", "a"},
-        {kKeyEscape, "\x1b", "\x1b"}, // name longer than one character: the code itself
-        {StringToKey("up"), "", ""},
+        {'a', 'a', "a"},
+        {kKeyEscape, 0x1b, "\x1b"}, // name longer than one character: the code itself
+        {StringToKey("up"), 0, ""},
     };
     for (const Case& c : cases)
     {
@@ -170,7 +173,9 @@ TEST_F(HardwareKeyboardTest, PostKeyEventCharacters)
         PostKeyEvent(c.key, false);
         std::vector<KeyEvent> events = Drain();
         ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].key, c.key);
         EXPECT_EQ(events[0].character, c.character);
+        EXPECT_EQ(events[1].character, c.character);
         EXPECT_EQ(m_Input->GetTypedText(), c.typed);
     }
 }

@@ -30,10 +30,16 @@ TEST(InputEvent, NewEventAndOwnedTextCopies)
     EXPECT_EQ(fresh.button, 0);
     EXPECT_EQ(fresh.clickCount, 0);
     EXPECT_EQ(fresh.pressure, 0.0f);
+    EXPECT_EQ(fresh.keycode, 0);
+    EXPECT_EQ(fresh.character, 0);
     EXPECT_EQ(fresh.GetText(), nullptr);
 
     InputEvent a = MakeEvent(kInputEventKeyDown, 0, "copy");
+    a.keycode = 273;
+    a.character = 0xe9;
     InputEvent b(a);
+    EXPECT_EQ(b.keycode, 273);
+    EXPECT_EQ(b.character, 0xe9);
     ASSERT_NE(b.GetText(), nullptr);
     EXPECT_NE(b.GetText(), a.GetText());
     EXPECT_STREQ(b.GetText(), "copy");
@@ -41,6 +47,8 @@ TEST(InputEvent, NewEventAndOwnedTextCopies)
     c = a;
     a.SetText("changed");
     EXPECT_STREQ(c.GetText(), "copy");
+    EXPECT_EQ(c.keycode, 273);
+    EXPECT_EQ(c.character, 0xe9);
     c = fresh;
     EXPECT_EQ(c.GetText(), nullptr);
 }
