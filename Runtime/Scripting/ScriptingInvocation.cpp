@@ -1,16 +1,14 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -337,28 +335,15 @@ void* ScriptingRequireNonNull(void* pointer)
 
 namespace
 {
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool IsEngineFrame(const std::string& line)
+bool IsEngineFrame(core::string_ref line)
 {
     static const char* const kPrefixes[] = {"DavorEditor.", "DavorEngine.", "System.", "DirozAzirur.Lang.", "Boo.Lang."};
     for (const char* prefix : kPrefixes)
     {
-        if (StartsWith(line, prefix))
+        if (BeginsWith(line, prefix))
             return true;
     }
     return false;
-}
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with)
-{
-    if (what.empty())
-        return;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
 }
 } // namespace
 
@@ -366,31 +351,22 @@ void PostprocessScriptingStackTrace(const char* raw, core::string& out)
 {
     if (raw == nullptr)
         return;
-    std::vector<std::string> lines;
-    for (const char* start = raw; *start != '\0';)
-    {
-        const char* end = std::strchr(start, '\n');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
-        if (length > 0)
-            lines.emplace_back(start, length);
-        start += length + (end != nullptr ? 1 : 0);
-    }
-    std::string folder = GetCurrentDirectory().c_str();
+    dynamic_array<core::string_ref> lines;
+    Split(core::string_ref(raw), '\n', lines);
+    core::string folder = GetCurrentDirectory();
     if (!folder.empty())
     {
         folder += '/';
-        std::replace(folder.begin(), folder.end(), '\\', '/');
+        ConvertSeparatorsToForwardSlash(folder);
     }
 
-    std::string result;
+    core::string result;
     for (size_t i = 0; i < lines.size(); ++i)
     {
-        std::string line = lines[i];
-        const size_t first = line.find_first_not_of(" \t\r");
-        line = first == std::string::npos ? std::string() : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-        if (line.empty() || StartsWith(line, "in (unmanaged)"))
+        core::string line = Trim(lines[i], " \t\r");
+        if (line.empty() || BeginsWith(line, "in (unmanaged)"))
             continue;
-        if (StartsWith(line, "DavorEditor.EditorGUIUtility:RenderGameViewCameras"))
+        if (BeginsWith(line, "DavorEditor.EditorGUIUtility:RenderGameViewCameras"))
             break;
         if (i + 1 < lines.size() && IsEngineFrame(line))
         {
@@ -398,27 +374,27 @@ void PostprocessScriptingStackTrace(const char* raw, core::string& out)
             if (IsEngineFrame(lines[i + 1]))
                 continue;
             const size_t at = line.find(" (at");
-            if (at != std::string::npos)
+            if (at != core::string::npos)
                 line.erase(at);
         }
-        if (line.find("(wrapper managed-to-native)") != std::string::npos || line.find("(wrapper delegate-invoke)") != std::string::npos ||
-            line.find("at <0x00000> <unknown method>") != std::string::npos)
+        if (line.contains("(wrapper managed-to-native)") || line.contains("(wrapper delegate-invoke)") ||
+            line.contains("at <0x00000> <unknown method>"))
             continue;
-        if (line.front() == '[' && line.back() == ']')
+        if (line[0] == '[' && line.back() == ']')
             continue;
-        if (StartsWith(line, "at "))
+        if (BeginsWith(line, "at "))
             line.erase(0, 3);
         const size_t offset = line.find("[0x");
-        if (offset != std::string::npos)
+        if (offset != core::string::npos)
         {
             const size_t close = line.find(']', offset);
-            line.erase(offset, close != std::string::npos ? close - offset + 1 : std::string::npos);
+            line.erase(offset, close != core::string::npos ? close - offset + 1 : core::string::npos);
         }
         ReplaceAll(line, "  in <filename unknown>:0", "");
-        std::replace(line.begin(), line.end(), '\\', '/');
+        ConvertSeparatorsToForwardSlash(line);
         ReplaceAll(line, folder, "");
         const size_t in = line.rfind("  in ");
-        if (in != std::string::npos)
+        if (in != core::string::npos)
         {
             line.replace(in, 5, " (at ");
             line += ")";
@@ -426,5 +402,5 @@ void PostprocessScriptingStackTrace(const char* raw, core::string& out)
         result += line;
         result += "\n";
     }
-    out = result.c_str();
+    out = result;
 }

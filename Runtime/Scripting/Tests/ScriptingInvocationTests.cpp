@@ -7,6 +7,7 @@
 
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/File/File.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
 
 namespace DavorInvocationTests
@@ -163,5 +164,15 @@ TEST(ScriptingStackTrace, FramesAreReducedToTheLogForm)
     core::string untouched("kept");
     PostprocessScriptingStackTrace(nullptr, untouched);
     EXPECT_STREQ(untouched.c_str(), "kept");
+}
+
+TEST(ScriptingStackTrace, ProjectFolderIsStrippedAfterSeparatorsTurnForward)
+{
+    const core::string previous = GetCurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectory("/tmp"));
+    core::string out;
+    PostprocessScriptingStackTrace("Game.P:Q()  in /tmp\\Assets\\Player.cs:7\n", out);
+    EXPECT_STREQ(out.c_str(), "Game.P:Q() (at Assets/Player.cs:7)\n");
+    SetCurrentDirectory(previous.c_str());
 }
 } // namespace DavorInvocationTests
