@@ -472,7 +472,7 @@ TEST(ScriptRuntimeLiveness, WalksFromStaticFields)
     };
     s_StaticDog = New<Dog>();
     s_StaticDog->m_Friend = New<Animal>();
-    ClassBuilder<Holder>("Assembly-CSharp.dll", "DavorTests", "StaticHolder").StaticField("s_Dog", &s_StaticDog).Register();
+    ClassBuilder<Holder>("DavorGame.dll", "DavorTests", "StaticHolder").StaticField("s_Dog", &s_StaticDog).Register();
     Found found;
     LivenessState* state = LivenessAllocate(ClassOf<Animal>(), 100, &Collect, &found, nullptr, nullptr);
     LivenessFromStatics(state);

@@ -11,7 +11,7 @@ using namespace DavorTests;
 
 namespace
 {
-Image* TestImage() { return GetAssemblyImage(OpenAssembly("Assembly-CSharp")); }
+Image* TestImage() { return GetAssemblyImage(OpenAssembly("DavorGame")); }
 
 core::string TypeName(const ScriptType* type)
 {
@@ -28,8 +28,8 @@ TEST(ScriptRuntimeClasses, FoundByImageNamespaceAndName)
     EXPECT_EQ(GetCurrentDomain(), GetCurrentDomain());
     EXPECT_STREQ(GetDomainName(GetCurrentDomain()), "VO2DIZ Root Domain");
     // The assembly is tried as given, then with ".dll", then ".exe".
-    EXPECT_NE(OpenAssembly("Assembly-CSharp.dll"), nullptr);
-    EXPECT_EQ(OpenAssembly("Assembly-CSharp"), OpenAssembly("Assembly-CSharp.dll"));
+    EXPECT_NE(OpenAssembly("DavorGame.dll"), nullptr);
+    EXPECT_EQ(OpenAssembly("DavorGame"), OpenAssembly("DavorGame.dll"));
     EXPECT_EQ(OpenAssembly("Missing"), nullptr);
     EXPECT_EQ(OpenAssembly(nullptr), nullptr);
     EXPECT_EQ(FindClass(TestImage(), "DavorTests", "Dog"), dog);
@@ -44,7 +44,7 @@ TEST(ScriptRuntimeClasses, FoundByImageNamespaceAndName)
 TEST(ScriptRuntimeClasses, SecondRegistrationKeepsTheFirst)
 {
     ScriptClass* dog = RegisterTestClasses();
-    EXPECT_EQ(ClassBuilder<Dog>("Assembly-CSharp.dll", "DavorTests", "Dog").Base<Animal>().Register(), nullptr);
+    EXPECT_EQ(ClassBuilder<Dog>("DavorGame.dll", "DavorTests", "Dog").Base<Animal>().Register(), nullptr);
     EXPECT_EQ(ClassOf<Dog>(), dog);
     EXPECT_EQ(FindClass(TestImage(), "DavorTests", "Dog"), dog);
 }
@@ -58,7 +58,7 @@ enum class Side : int32_t
 TEST(ScriptRuntimeClasses, TraitsAndSubclassTests)
 {
     RegisterTestClasses();
-    ScriptClass* side = ClassBuilder<Side>("Assembly-CSharp.dll", "DavorTests", "Side").Register();
+    ScriptClass* side = ClassBuilder<Side>("DavorGame.dll", "DavorTests", "Side").Register();
     EXPECT_TRUE(side->Is(kClassEnum));
     EXPECT_TRUE(side->IsValueType());
     EXPECT_EQ(side->GetValueSize(), 4);
@@ -413,7 +413,7 @@ TEST(ScriptRuntimeDelegates, CombineRemoveAndInvokeInOrder)
     struct Handlers
     {
     };
-    ScriptClass* handlers = ClassBuilder<Handlers>("Assembly-CSharp.dll", "DavorTests", "Handlers")
+    ScriptClass* handlers = ClassBuilder<Handlers>("DavorGame.dll", "DavorTests", "Handlers")
                                 .Method("Record", &Record)
                                 .Method("RecordTimesTen", &RecordTimesTen)
                                 .Method("Throws", &Throws)

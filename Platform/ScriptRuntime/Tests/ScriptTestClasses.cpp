@@ -20,7 +20,7 @@ ScriptClass* RegisterTestClasses()
     EnsureInitialized();
     if (ClassOf<Dog>() != nullptr)
         return ClassOf<Dog>();
-    const char* image = "Assembly-CSharp.dll";
+    const char* image = "DavorGame.dll";
     ClassBuilder<Vector3>(image, "DavorTests", "Vector3")
         .PointerFree()
         .Field("x", &Vector3::x)

@@ -53,7 +53,7 @@ public:
 // Registered once, in the class's .cpp.
 void RegisterScoreboard()
 {
-    ClassBuilder<Scoreboard>("Assembly-CSharp.dll", "DavorGame", "Scoreboard")
+    ClassBuilder<Scoreboard>("DavorGame.dll", "DavorGame", "Scoreboard")
         .Base<Object>()
         .Field("m_Runs", &Scoreboard::m_Runs)
         .Field("m_Title", &Scoreboard::m_Title)
@@ -79,7 +79,7 @@ TEST(ScriptingGuideExample, RunsAsDocumented)
     DavorGame::RegisterScoreboard();
     AddInternalCall("DavorGame.Scoreboard::Double", reinterpret_cast<const void*>(&DavorGame::ScoreboardDouble));
 
-    ScriptClass* klass = FindClass(GetAssemblyImage(OpenAssembly("Assembly-CSharp")), "DavorGame", "Scoreboard");
+    ScriptClass* klass = FindClass(GetAssemblyImage(OpenAssembly("DavorGame")), "DavorGame", "Scoreboard");
     ASSERT_NE(klass, nullptr);
     Object* board = AllocateObject(klass);
     const uint32_t handle = NewGCHandle(board);
