@@ -19,7 +19,7 @@ bool InitializeRuntime()
     // Before any other engine thread starts.
     SetCurrentThreadAsMainThread();
     MemoryManagerInstance().InitializeMainThread();
-    GetFileSystem();
+    CreateFileSystem();
     StaticInitRegistry::InitializeAll();
     return true;
 }
