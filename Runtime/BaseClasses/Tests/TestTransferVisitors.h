@@ -1,14 +1,18 @@
 // Transfer visitors for tests: a binary writer and reader that follow the stored layout (basic
 // values as they are, arrays as a 32-bit count and their elements, alignment to 4) and record
 // the field names they visit. Unlike the engine's binary visitors they can read data of an older
-// stored version. References take the common stored form (TransferPPtr.h).
+// stored version, and fields can be made absent the way a field-by-name reader finds them
+// missing. References take the common stored form (TransferPPtr.h).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 
@@ -22,6 +26,7 @@ public:
     void Transfer(T& data, const char* name, TransferMetaFlags flags = kNoTransferFlags)
     {
         fields.push_back(name);
+        offsets.push_back(bytes.size());
         metaFlags.push_back(flags);
         if constexpr (SerializeTraits<T>::IsBasicType())
             Put(&data, sizeof(T));
@@ -41,10 +46,17 @@ public:
         while (bytes.size() % 4 != 0)
             bytes.push_back(0);
     }
-    void SetVersion(int v) { version = v; }
+    // Keeps the outermost node's version: nested types set their own afterwards.
+    void SetVersion(int v)
+    {
+        if (version == 0)
+            version = v;
+    }
+    void AddMetaFlag(TransferMetaFlags) {}
     bool IsVersionSmallerOrEqual(int) const { return false; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
+    bool ConvertEndianess() const { return false; }
     void SetOptions(uint32_t options) { m_Options = options; }
 
     void Put(const void* p, size_t n)
@@ -52,11 +64,29 @@ public:
         const uint8_t* b = static_cast<const uint8_t*>(p);
         bytes.insert(bytes.end(), b, b + n);
     }
+    template <class T>
+    void Value(T v) { Put(&v, sizeof(T)); }
+    void Text(const std::string& s)
+    {
+        Value(static_cast<int32_t>(s.size()));
+        Put(s.data(), s.size());
+        Align();
+    }
+
+    // The stream offset where the first field of that name starts; npos when there is none.
+    size_t OffsetOf(const std::string& name) const
+    {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == name)
+                return offsets[i];
+        return std::string::npos;
+    }
 
     std::vector<uint8_t> bytes;
     std::vector<std::string> fields;
+    std::vector<size_t> offsets;
     std::vector<uint32_t> metaFlags;
-    int version = 0;
+    int version = 0; // the outermost node's
 };
 
 // Reads the given stored version; by default data as the current code writes it.
@@ -67,9 +97,14 @@ public:
 
     explicit Reader(const std::vector<uint8_t>& data, int storedVersion = kCurrentVersion) : m_Data(data), m_Version(storedVersion) {}
 
+    // Fields of these names (at any depth) are not in the stored data: they keep their values.
+    std::set<std::string> absent;
+
     template <class T>
     void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
     {
+        if (absent.count(name) != 0)
+            return;
         fields.push_back(name);
         if constexpr (SerializeTraits<T>::IsBasicType())
             Get(&data, sizeof(T));
@@ -93,9 +128,11 @@ public:
     }
     void Align() { m_Position = (m_Position + 3) & ~size_t(3); }
     void SetVersion(int) {}
+    void AddMetaFlag(TransferMetaFlags) {}
     bool IsVersionSmallerOrEqual(int v) const { return m_Version <= v; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
+    bool ConvertEndianess() const { return false; }
     void SetOptions(uint32_t options) { m_Options = options; }
     bool AtEnd() const { return m_Position == m_Data.size(); }
 

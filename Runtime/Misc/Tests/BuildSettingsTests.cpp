@@ -7,12 +7,13 @@
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
 #include "Runtime/Misc/Tests/SettingsTransferTestSupport.h"
 
 namespace
 {
-using settingstest::Reader;
-using settingstest::Writer;
+using transfertest::Reader;
+using transfertest::Writer;
 
 class BuildSettingsTest : public ObjectModelFixture
 {

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
 #include "Runtime/Misc/Tests/SettingsTransferTestSupport.h"
 
 namespace
@@ -205,7 +206,7 @@ TEST_F(PlayerSettingsTest, OwnStreamReadsBackWithTheUnwrittenFlagFalse)
     TypeTree tree;
     settingstest::BuildTree(tree, *source);
     EXPECT_TRUE(tree.Root().FindChildByPath("mobileMTRenderingBaked").IsNull());
-    settingstest::Writer layout;
+    transfertest::Writer layout;
     source->Transfer(layout);
     size_t mt = layout.OffsetOf("m_MTRendering");
     ASSERT_NE(mt, std::string::npos);
@@ -245,7 +246,7 @@ TEST_F(PlayerSettingsTest, StoredLayoutVersionAndAlignment)
     EXPECT_EQ(tree.Root().LastChild().Name(), std::string("legacyClampBlendShapeWeights"));
     // 4 bytes of default values per int, one per bool, aligned where the layout says.
     dynamic_array<uint8_t> bytes = settingstest::WriteBinary(*settings);
-    settingstest::Writer layout;
+    transfertest::Writer layout;
     settings->Transfer(layout);
     EXPECT_EQ(settingstest::ToVector(bytes), layout.bytes);
     const std::pair<const char*, size_t> offsets[] = {

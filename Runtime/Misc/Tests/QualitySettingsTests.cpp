@@ -7,6 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/BaseClasses/Tests/TestTransferVisitors.h"
 #include "Runtime/Misc/Tests/SettingsTransferTestSupport.h"
 
 namespace
@@ -281,7 +282,7 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsThroughTheEngineVisitors)
     source->SetQualityLevel(3, false);
     source->SetShadowDistance(41.5f);
     dynamic_array<uint8_t> bytes = settingstest::WriteBinary(*source);
-    settingstest::Writer layout;
+    transfertest::Writer layout;
     source->Transfer(layout);
     EXPECT_EQ(settingstest::ToVector(bytes), layout.bytes);
 
