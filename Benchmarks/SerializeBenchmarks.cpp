@@ -1,10 +1,9 @@
 // Binary read throughput of a large buffer of stored objects (fixed members, a vector of floats
 // and a string each) against memcpy of the same bytes, the bandwidth limit; prints the ratio.
-#include <cstring>
-
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchmarkRatioReport.h"
+#include "Benchmarks/MemcpyReference.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -96,19 +95,12 @@ void BM_BinaryReadObjects(benchmark::State& state)
         }
         benchmark::DoNotOptimize(thing.id);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+    SetBufferBytesProcessed(state, f.bytes);
 }
 
 void BM_MemcpyReference(benchmark::State& state)
 {
-    const Fixture& f = GetFixture();
-    dynamic_array<uint8_t> destination(f.bytes.size());
-    for (auto _ : state)
-    {
-        memcpy(destination.data(), f.bytes.data(), f.bytes.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+    RunMemcpyReference(state, GetFixture().bytes);
 }
 
 BENCHMARK(BM_BinaryReadObjects)->Name("BinaryRead/Engine")->Unit(benchmark::kMillisecond);

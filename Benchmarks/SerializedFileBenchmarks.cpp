@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchmarkRatioReport.h"
+#include "Benchmarks/MemcpyReference.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/CacheReader.h"
@@ -75,19 +76,12 @@ void BM_OpenAndReadAllObjects(benchmark::State& state)
         benchmark::DoNotOptimize(object.data());
         file->Release();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+    SetBufferBytesProcessed(state, f.bytes);
 }
 
 void BM_MemcpyReference(benchmark::State& state)
 {
-    const Fixture& f = GetFixture();
-    dynamic_array<uint8_t> destination(f.bytes.size());
-    for (auto _ : state)
-    {
-        memcpy(destination.data(), f.bytes.data(), f.bytes.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+    RunMemcpyReference(state, GetFixture().bytes);
 }
 
 BENCHMARK(BM_OpenAndReadAllObjects)->Name("OpenAndReadAll/Engine")->Unit(benchmark::kMillisecond);

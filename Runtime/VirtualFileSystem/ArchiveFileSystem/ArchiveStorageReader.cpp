@@ -69,6 +69,45 @@ bool IsSerializedFileName(const core::string& path)
     core::string_ref extension = core::string_ref(path).substr(dot + 1);
     return extension == "assets" || extension == "sharedAssets";
 }
+
+// An item count, refused when the bytes left could not hold that many items of the shortest form.
+bool ReadCount(ArchiveInput& input, uint64_t minItemSize, uint32_t& count)
+{
+    return ReadU32(input, count) && count * minItemSize <= Remaining(input);
+}
+
+bool ReadEngineStrings(ArchiveInput& input, ArchiveStorageHeader& header)
+{
+    core::string text;
+    if (!ArchiveStorageReader::ReadString(input, text))
+        return false;
+    header.engineVersion = text;
+    if (!ArchiveStorageReader::ReadString(input, text))
+        return false;
+    header.engineRevision = text;
+    return true;
+}
+
+// The current node form: offset, size, flags, then the path.
+bool ReadStoredNodes(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes)
+{
+    uint32_t count;
+    if (!ReadCount(input, kMinStoredNodeSize, count))
+        return false;
+    nodes.clear();
+    nodes.reserve(count);
+    core::string path;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ArchiveNode node;
+        if (!ReadU64(input, node.offset) || !ReadU64(input, node.size) || !ReadU32(input, node.flags) ||
+            !ArchiveStorageReader::ReadString(input, path))
+            return false;
+        node.path = path;
+        nodes.push_back(node);
+    }
+    return true;
+}
 } // namespace
 
 bool ArchiveMemoryInput::Read(void* buffer, uint64_t size, uint64_t* bytesRead)
@@ -230,13 +269,8 @@ int ArchiveStorageReader::ReadHeader(ArchiveInput& input, ArchiveStorageHeader& 
         return 1;
     if (header.version > 6)
         return -1;
-    core::string text;
-    if (!ReadString(input, text))
+    if (!ReadEngineStrings(input, header))
         return 1;
-    header.engineVersion = text;
-    if (!ReadString(input, text))
-        return 1;
-    header.engineRevision = text;
     if (!ReadU64(input, header.size) || !ReadU32(input, header.compressedBlocksInfoSize) ||
         !ReadU32(input, header.uncompressedBlocksInfoSize))
         return 1;
@@ -249,15 +283,8 @@ int ArchiveStorageReader::ReadHeader(ArchiveInput& input, ArchiveStorageHeader& 
 
 int ArchiveStorageReader::ReadLegacyWebHeader(ArchiveInput& input, ArchiveStorageHeader& header, ArchiveBlocksInfo* blocksInfo)
 {
-    core::string text;
-    if (!ReadU32(input, header.version))
+    if (!ReadU32(input, header.version) || !ReadEngineStrings(input, header))
         return 1;
-    if (!ReadString(input, text))
-        return 1;
-    header.engineVersion = text;
-    if (!ReadString(input, text))
-        return 1;
-    header.engineRevision = text;
     uint8_t ignored[20];
     if (header.version >= 4 && !ReadExact(input, ignored, 20))
         return 1;
@@ -307,9 +334,7 @@ int ArchiveStorageReader::ReadBlocksInfo(ArchiveInput& input)
     if (!ReadExact(input, m_BlocksInfo.keptBytes, sizeof(m_BlocksInfo.keptBytes)))
         return 1;
     uint32_t count;
-    if (!ReadU32(input, count))
-        return 1;
-    if (count * kStoredBlockSize > Remaining(input))
+    if (!ReadCount(input, kStoredBlockSize, count))
         return 1;
     m_BlocksInfo.blocks.clear();
     m_BlocksInfo.blocks.reserve(count);
@@ -329,31 +354,13 @@ int ArchiveStorageReader::ReadDirectory(ArchiveInput& input, dynamic_array<Archi
         return ReadLegacyDirectory(input, nodes);
     if (m_Header.signature == kArchiveSignatureArchive)
         return -1;
-    uint32_t count;
-    if (!ReadU32(input, count))
-        return 1;
-    if (count * kMinStoredNodeSize > Remaining(input))
-        return 1;
-    nodes.clear();
-    nodes.reserve(count);
-    core::string path;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        ArchiveNode node;
-        if (!ReadU64(input, node.offset) || !ReadU64(input, node.size) || !ReadU32(input, node.flags) || !ReadString(input, path))
-            return 1;
-        node.path = path;
-        nodes.push_back(node);
-    }
-    return 0;
+    return ReadStoredNodes(input, nodes) ? 0 : 1;
 }
 
 int ArchiveStorageReader::ReadLegacyDirectory(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes) const
 {
     uint32_t count;
-    if (!ReadU32(input, count))
-        return 1;
-    if (count * kMinLegacyNodeSize > Remaining(input))
+    if (!ReadCount(input, kMinLegacyNodeSize, count))
         return 1;
     nodes.clear();
     nodes.reserve(count);
@@ -386,6 +393,28 @@ bool ArchiveStorageReader::ValidateNodes(const dynamic_array<ArchiveNode>& nodes
     return true;
 }
 
+int ArchiveStorageReader::ReadLegacyWebBlocks(ArchiveInput& input)
+{
+    int code = ReadLegacyWebHeader(input, m_Header, &m_BlocksInfo);
+    return code != 0 ? code : ValidateBlocks();
+}
+
+int ArchiveStorageReader::ReadAndAdoptDirectory(ArchiveInput& input)
+{
+    dynamic_array<ArchiveNode> nodes(m_Label);
+    int code = ReadDirectory(input, nodes);
+    return code != 0 ? code : AdoptNodes(nodes);
+}
+
+int ArchiveStorageReader::AdoptNodes(dynamic_array<ArchiveNode>& nodes)
+{
+    if (!ValidateNodes(nodes))
+        return -1;
+    m_Nodes.swap(nodes);
+    m_DirectoryKnown = true;
+    return 0;
+}
+
 int ArchiveStorageReader::ValidateBlocks() const
 {
     for (const ArchiveBlock& block : m_BlocksInfo.blocks)
@@ -412,40 +441,21 @@ int ArchiveStorageReader::ReadBlocksInfoAndDirectory(ArchiveInput& input)
         m_DirectoryKnown = true;
         return 0;
     }
-    dynamic_array<ArchiveNode> nodes(m_Label);
-    code = ReadDirectory(input, nodes);
-    if (code != 0)
-        return code;
-    if (!ValidateNodes(nodes))
-        return -1;
-    m_Nodes.swap(nodes);
-    m_DirectoryKnown = true;
-    return 0;
+    return ReadAndAdoptDirectory(input);
 }
 
 int ArchiveStorageReader::ReadLegacyArchive(ArchiveInput& input, uint64_t offset)
 {
     if (m_Header.signature == kArchiveSignatureRaw)
     {
-        int code = ReadLegacyWebHeader(input, m_Header, &m_BlocksInfo);
-        if (code != 0)
-            return code;
-        code = ValidateBlocks();
+        int code = ReadLegacyWebBlocks(input);
         if (code != 0)
             return code;
         m_Header.flags = kArchiveBlocksAndDirectoryInfoCombined;
         // The directory lies at the start of the stored data, its position counted from the file start.
         if (!input.Seek(m_Header.compressedBlocksInfoSize))
             return 1;
-        dynamic_array<ArchiveNode> nodes(m_Label);
-        code = ReadLegacyDirectory(input, nodes);
-        if (code != 0)
-            return code;
-        if (!ValidateNodes(nodes))
-            return -1;
-        m_Nodes.swap(nodes);
-        m_DirectoryKnown = true;
-        return 0;
+        return ReadAndAdoptDirectory(input);
     }
 
     uint64_t headerOffset;
@@ -459,13 +469,8 @@ int ArchiveStorageReader::ReadLegacyArchive(ArchiveInput& input, uint64_t offset
     if (version != 5)
         return -1;
     m_Header.version = version;
-    core::string text;
-    if (!ReadString(input, text))
+    if (!ReadEngineStrings(input, m_Header))
         return 1;
-    m_Header.engineVersion = text;
-    if (!ReadString(input, text))
-        return 1;
-    m_Header.engineRevision = text;
     uint8_t ignored[24];
     uint32_t directoryOffset;
     if (!ReadExact(input, ignored, sizeof(ignored)) || !ReadU32(input, directoryOffset))
@@ -482,19 +487,8 @@ int ArchiveStorageReader::ReadLegacyArchive(ArchiveInput& input, uint64_t offset
 
     dynamic_array<ArchiveNode> nodes(m_Label);
     // The node form is that of the current layout.
-    uint32_t nodeCount;
-    if (!ReadU32(input, nodeCount))
+    if (!ReadStoredNodes(input, nodes))
         return 1;
-    if (nodeCount * kMinStoredNodeSize > Remaining(input))
-        return 1;
-    for (uint32_t i = 0; i < nodeCount; ++i)
-    {
-        ArchiveNode node;
-        if (!ReadU64(input, node.offset) || !ReadU64(input, node.size) || !ReadU32(input, node.flags) || !ReadString(input, text))
-            return 1;
-        node.path = text;
-        nodes.push_back(node);
-    }
 
     uint32_t blockCount;
     if (!ReadU32(input, blockCount))
@@ -544,11 +538,7 @@ int ArchiveStorageReader::ReadLegacyArchive(ArchiveInput& input, uint64_t offset
     int code = ValidateBlocks();
     if (code != 0)
         return code;
-    if (!ValidateNodes(nodes))
-        return -1;
-    m_Nodes.swap(nodes);
-    m_DirectoryKnown = true;
-    return 0;
+    return AdoptNodes(nodes);
 }
 
 int ArchiveStorageReader::Initialize(uint64_t offset)
@@ -572,10 +562,7 @@ int ArchiveStorageReader::Initialize(uint64_t offset)
     }
     else if (m_Header.signature == kArchiveSignatureWeb)
     {
-        int code = ReadLegacyWebHeader(input, m_Header, &m_BlocksInfo);
-        if (code != 0)
-            return code;
-        code = ValidateBlocks();
+        int code = ReadLegacyWebBlocks(input);
         if (code != 0)
             return code;
     }

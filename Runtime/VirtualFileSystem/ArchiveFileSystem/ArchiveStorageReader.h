@@ -107,6 +107,11 @@ private:
     int ReadLegacyDirectory(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes) const;
     int ValidateBlocks() const;
     bool ValidateNodes(const dynamic_array<ArchiveNode>& nodes) const;
+    // Validates parsed nodes and makes them the directory; -1 when a node lies outside the data.
+    int AdoptNodes(dynamic_array<ArchiveNode>& nodes);
+    int ReadAndAdoptDirectory(ArchiveInput& input);
+    // The single-block header of the legacy layouts, with its block checked.
+    int ReadLegacyWebBlocks(ArchiveInput& input);
     void BuildOffsetTables();
     void DiscoverDirectory(uint64_t offset, const void* bytes, uint64_t size);
     bool ParseDirectoryFrom(const void* bytes, uint64_t size);
