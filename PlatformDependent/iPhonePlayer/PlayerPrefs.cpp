@@ -195,7 +195,9 @@ bool Save(Store& store)
     for (const Entry& entry : store.entries)
     {
         text += static_cast<char>(entry.type);
-        text += " " + std::to_string(entry.key.size()) + " ";
+        text += ' ';
+        text += std::to_string(entry.key.size());
+        text += ' ';
         text += entry.key;
         text += ' ';
         if (entry.type == kEntryInt)
