@@ -4,7 +4,13 @@
 # The start-up method table shares its name prefix with the runtime start-up tests below.
 davor_test_rule(objectmodel "^Runtime/Misc/Tests/RuntimeInitializeOnLoad")
 
+# Subsystem 3 units that live in shared folders keep their tests in their own subfolders.
+davor_test_rule(serialize "^Runtime/Misc/Tests/(Loading|Player)/")
+davor_test_rule(serialize "^Tools/ContentTool/")
+
 # Subsystem 4: file systems, archives and asset bundles.
+davor_test_rule(filesystem "^Runtime/Misc/Tests/Caching/")
+davor_test_rule(filesystem "^Modules/(AssetBundle|DavorWebRequestAssetBundle)/")
 davor_test_rule(filesystem "^Runtime/VirtualFileSystem/ArchiveFileSystem/")
 davor_test_rule(filesystem "^Tools/")
 # The foundation's own file-system tests stay with the foundation.
@@ -23,6 +29,8 @@ davor_test_rule(objectmodel "^PlatformDependent/iPhonePlayer/Tests/PlayerPrefs")
 # The script runtime (before the other platform layers).
 davor_test_rule(scripting "^Platform/ScriptRuntime/")
 davor_test_rule(scripting "^Runtime/Scripting/")
+davor_test_rule(scripting "^Runtime/(Mono|Export|ScriptingGenerated)/")
+davor_test_rule(shell "^Classes/")
 davor_test_rule(shell "^Platform/")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException|SystemFonts)")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard|TouchScreenKeyboard)")
@@ -34,7 +42,10 @@ davor_test_rule(serialize "^Runtime/Serialize/Tests/(SerializedFile|PersistentMa
 davor_test_rule(serialize "^Runtime/PreloadManager/")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrite)")
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(PreloadData|SerializationUtility|ObjectLoading)")
+davor_test_rule(serialize "^Runtime/Serialize/Managed/")
+davor_test_rule(serialize "^Runtime/SceneManager/")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
-
+# Shell tests not claimed above.
+davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/")
