@@ -231,8 +231,9 @@ private:
                 if (!Consume("<key>") || !ParseText("</key>", key))
                     return false;
                 SkipMisc();
-                value.entries.emplace_back(std::move(key), PropertyListValue());
-                if (!ParseValue(value.entries.back().second, depth + 1))
+                value.keys.push_back(std::move(key));
+                value.items.emplace_back();
+                if (!ParseValue(value.items.back(), depth + 1))
                     return false;
             }
         }
@@ -248,9 +249,9 @@ const PropertyListValue* PropertyListValue::Find(const char* key) const
 {
     if (type != kDictionary)
         return nullptr;
-    for (const auto& entry : entries)
-        if (entry.first == key)
-            return &entry.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key)
+            return &items[i];
     return nullptr;
 }
 

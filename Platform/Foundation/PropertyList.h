@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct PropertyListValue
@@ -25,8 +24,9 @@ struct PropertyListValue
     // Text of strings, numbers, dates and data (data as written, base64).
     std::string text;
     bool boolean = false;
-    std::vector<PropertyListValue> items;                       // arrays
-    std::vector<std::pair<std::string, PropertyListValue>> entries; // dictionaries, in file order
+    // Array elements; for a dictionary its values, in file order, each under keys[i].
+    std::vector<PropertyListValue> items;
+    std::vector<std::string> keys;
 
     // The dictionary's value under the key; null when absent or not a dictionary.
     const PropertyListValue* Find(const char* key) const;
