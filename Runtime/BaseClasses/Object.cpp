@@ -7,6 +7,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/RuntimeStatic.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Format.h"
@@ -101,6 +103,28 @@ Object::~Object()
     // hold entries.
     if (m_EventList != nullptr)
         ReleaseEventList(this);
+    // Normally detached by RemoveFromRegistry; an unregistered object still lets go of its wrapper.
+    if (m_ScriptingObject.HasTarget())
+        Object::SetCachedScriptingObject(nullptr);
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    if (object != nullptr)
+    {
+        ReleaseScriptingGCHandle(m_ScriptingObject);
+        m_ScriptingObject = AcquireStrongScriptingGCHandle(object);
+        return;
+    }
+    if (!m_ScriptingObject.HasTarget())
+        return;
+    SetCachedPtrOnScriptingWrapper(GetScriptingGCHandleTarget(m_ScriptingObject), nullptr);
+    ReleaseScriptingGCHandle(m_ScriptingObject);
+}
+
+ScriptingObjectPtr Object::GetCachedScriptingObject() const
+{
+    return GetScriptingGCHandleTarget(m_ScriptingObject);
 }
 
 void Object::SetHideFlags(uint32_t flags)
@@ -237,6 +261,10 @@ void Object::RemoveFromRegistry(Object* object)
 
     object->CleanupBeforeDelete();
     object->m_InstanceID = kInstanceIDNone;
+    // Scripts must see the wrapper as destroyed from here on, with or without a script manager:
+    // a wrapper left pointing at freed memory would be read by the next internal call.
+    if (object->m_ScriptingObject.HasTarget())
+        object->SetCachedScriptingObject(nullptr);
 }
 
 Object* Object::FindRegisteredObject(InstanceID id)

@@ -12,6 +12,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/TypeRecord.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BinaryWriteTransfer;
@@ -132,6 +133,13 @@ public:
     // Stores the low 7 bits of flags.
     virtual void SetHideFlags(uint32_t flags);
     virtual size_t GetRuntimeMemoryBytes() const { return 0; }
+    // Objects that make their script object themselves (script components) answer true; the
+    // bridge never makes a wrapper for them.
+    virtual bool IsManagedObjectHost() const { return false; }
+    // Non-null: holds the script object with a strong handle (an earlier one is released first).
+    // Null: when a handle is held, the script object's native pointer is cleared and the handle
+    // released, so scripts see the object as destroyed.
+    virtual void SetCachedScriptingObject(ScriptingObjectPtr object);
 
     // One per transfer visitor; a class first runs its base's transfer of the same kind, then
     // its own fields. Object has no fields.
@@ -167,6 +175,12 @@ public:
     void SetTemporaryMark(bool mark) { SetBit(kTemporaryMarkBit, mark); }
 
     void SetTypeIndexFromRecord();
+
+    // The script object this object is tied to: the strong handle's stored pointer, a weak
+    // handle's target (null once collected), or null.
+    ScriptingObjectPtr GetCachedScriptingObject() const;
+    bool HasCachedScriptingObject() const { return m_ScriptingObject.HasTarget(); }
+    const ScriptingGCHandle& GetCachedScriptingObjectHandle() const { return m_ScriptingObject; }
     bool HasEvents() const { return m_EventList != nullptr; }
 
     // --- Registry (object mutex: LockObjectRegistry / UnlockObjectRegistry) ---
@@ -250,6 +264,10 @@ private:
     InstanceID m_InstanceID;
     uint32_t m_Bits;
     ObjectEventEntry* m_EventList;
+
+protected:
+    // Hosts that keep their script object some other way (a weak handle) write it directly.
+    ScriptingGCHandle m_ScriptingObject;
 };
 
 // The object mutex: guards the instance-ID map and the per-type sets.

@@ -56,3 +56,19 @@ void InvokeScriptAsyncOperationCompletion(ScriptingObjectPtr object)
     if (s_Bridge != nullptr && object != nullptr)
         s_Bridge->invokeAsyncOperationCompletion(object);
 }
+
+void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, int32_t kind)
+{
+    *this = kind == kKindWeak ? AcquireWeakScriptingGCHandle(object) : AcquireStrongScriptingGCHandle(object);
+    m_Kind = kind;
+}
+
+void ScriptingGCHandle::Release()
+{
+    ReleaseScriptingGCHandle(*this);
+}
+
+ScriptingObjectPtr ScriptingGCHandle::Resolve() const
+{
+    return GetScriptingGCHandleTarget(*this);
+}

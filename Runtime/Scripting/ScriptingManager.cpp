@@ -1,8 +1,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
@@ -260,4 +263,153 @@ void CleanupCommonScriptingClasses(CommonScriptingClasses& record)
 void InstallScriptingStaticCallRuntime()
 {
     SetScriptingStaticCallRuntime(&kStaticCallRuntime);
+}
+
+// ---- The scripting manager ----------------------------------------------------------------------
+
+ScriptingClassPtr FindEngineObjectScriptingClass()
+{
+    if (ScriptingClassPtr klass = FindScriptingClass("DavorEngine.dll", "DavorEngine", "Object"))
+        return klass;
+    return FindScriptingClass("DavorEngine.CoreModule.dll", "DavorEngine", "Object");
+}
+
+ScriptingManager::ScriptingManager(MemLabelId label, CreationMode mode)
+    : GlobalGameManager(label, mode)
+    , m_ClassPerNativeType(kMemScriptManager)
+    , m_NativeTypePerClass(kMemScriptManager)
+    , m_AssemblyNames(kMemDynamicArray)
+    , m_AssemblyImages(kMemDynamicArray)
+{
+    SetGlobalManager(kMonoManagerIndex, this);
+}
+
+ScriptingManager::~ScriptingManager()
+{
+    if (GetGlobalManager(kMonoManagerIndex) == this)
+        SetGlobalManager(kMonoManagerIndex, nullptr);
+}
+
+void ScriptingManager::OnDomainLoaded()
+{
+    InitializeCommonScriptingClasses(GetCommonScriptingClasses());
+    RebuildNativeTypeTables();
+}
+
+void ScriptingManager::OnDomainUnloading()
+{
+    CleanupCommonScriptingClasses(GetCommonScriptingClasses());
+    m_ClassPerNativeType.clear();
+    m_NativeTypePerClass.clear();
+}
+
+void ScriptingManager::RebuildNativeTypeTables()
+{
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    TypeRegistry::FindAllDerivedTypes(Object::GetTypeStatic(), types, false);
+
+    m_ClassPerNativeType.clear();
+    m_ClassPerNativeType.resize_initialized(TypeRegistry::GetRuntimeTypes().count, nullptr);
+    m_NativeTypePerClass.clear();
+
+    ScriptClass* engineObject = ToClass(FindEngineObjectScriptingClass());
+    dynamic_array<ScriptingClassPtr> ownClass(kMemTempAlloc);
+    ownClass.resize_initialized(m_ClassPerNativeType.size(), nullptr);
+    for (const TypeRecord* type : types)
+    {
+        ScriptClass* klass = ToClass(FindModuleScriptingClass(type->GetName(), type->GetModule()));
+        if (klass != nullptr && engineObject != nullptr && ScriptRuntime::IsSubclassOf(klass, engineObject, false))
+        {
+            ownClass[type->GetRuntimeTypeIndex()] = FromClass(klass);
+            m_NativeTypePerClass.push_back({FromClass(klass), type});
+        }
+    }
+    // Types come in ascending runtime index, a base always before its descendants.
+    for (const TypeRecord* type : types)
+    {
+        ScriptingClassPtr klass = nullptr;
+        for (const TypeRecord* at = type; at != nullptr && klass == nullptr; at = at->base)
+        {
+            if (at->GetRuntimeTypeIndex() < ownClass.size())
+                klass = ownClass[at->GetRuntimeTypeIndex()];
+            if (at == Object::GetTypeStatic())
+                break;
+        }
+        if (type->GetRuntimeTypeIndex() < m_ClassPerNativeType.size())
+            m_ClassPerNativeType[type->GetRuntimeTypeIndex()] = klass;
+    }
+
+    // Native types that are no objects but that scripts name.
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const struct
+    {
+        ScriptingClassPtr klass;
+        const char* typeName;
+    } extras[] = {
+        {FindModuleScriptingClass("Collision", "Physics"), "Collision"},
+        {FindModuleScriptingClass("Collision2D", "Physics2D"), "Collision2D"},
+        {common.boolean, "bool"},
+        {common.int32, "int"},
+        {common.single, "float"},
+    };
+    for (const auto& extra : extras)
+    {
+        const TypeRecord* type = TypeRegistry::FindTypeByName(extra.typeName);
+        if (extra.klass != nullptr && type != nullptr)
+            m_NativeTypePerClass.push_back({extra.klass, type});
+    }
+
+    std::stable_sort(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(),
+                     [](const ScriptingClassNativeType& a, const ScriptingClassNativeType& b) { return a.klass < b.klass; });
+    auto last = std::unique(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(),
+                            [](const ScriptingClassNativeType& a, const ScriptingClassNativeType& b) { return a.klass == b.klass; });
+    m_NativeTypePerClass.resize_uninitialized(static_cast<size_t>(last - m_NativeTypePerClass.begin()));
+}
+
+const TypeRecord* ScriptingManager::GetNativeTypeFromClassTable(ScriptingClassPtr klass) const
+{
+    auto found = std::lower_bound(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(), klass,
+                                  [](const ScriptingClassNativeType& entry, ScriptingClassPtr k) { return entry.klass < k; });
+    return found != m_NativeTypePerClass.end() && found->klass == klass ? found->type : nullptr;
+}
+
+void ScriptingManager::AddAssembly(const char* fileName)
+{
+    ScriptRuntime::Assembly* assembly = ScriptRuntime::OpenAssembly(fileName);
+    m_AssemblyNames.push_back(core::string(fileName != nullptr ? fileName : "", kMemString));
+    m_AssemblyImages.push_back(assembly != nullptr ? ScriptRuntime::GetAssemblyImage(assembly) : nullptr);
+}
+
+core::string ScriptingManager::GetAssemblyName(size_t index) const
+{
+    if (index >= m_AssemblyImages.size() || m_AssemblyImages[index] == nullptr)
+        return core::string(kMemString);
+    return m_AssemblyNames[index];
+}
+
+ScriptingClassPtr ScriptingManager::FindClassInLoadedAssembly(const char* assemblyFileName, const char* classNamespace,
+                                                              const char* className) const
+{
+    if (assemblyFileName == nullptr)
+        return nullptr;
+    if (std::strcmp(assemblyFileName, "mscorlib.dll") == 0)
+        return FromClass(ScriptRuntime::FindClass(ScriptRuntime::GetCorlibImage(), classNamespace, className));
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (m_AssemblyImages[i] != nullptr && m_AssemblyNames[i] == assemblyFileName)
+            return FromClass(ScriptRuntime::FindClass(static_cast<const ScriptRuntime::Image*>(m_AssemblyImages[i]),
+                                                      classNamespace, className));
+    }
+    return nullptr;
+}
+
+ScriptingManager* GetScriptingManagerPtr()
+{
+    return dynamic_cast<ScriptingManager*>(GetGlobalManager(kMonoManagerIndex));
+}
+
+const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass)
+{
+    const ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->GetNativeTypeFromClassTable(klass) : nullptr;
 }

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // The class, or null. A name with '/' names a nested class ("Outer/Inner"); a trailing '/' is
 // ignored.
@@ -91,3 +94,64 @@ void CleanupCommonScriptingClasses(CommonScriptingClasses& record);
 // Installs these lookups and script-runtime calls behind the engine's static-call entry points
 // (ScriptingStaticCalls.h).
 void InstallScriptingStaticCallRuntime();
+
+// ---- The scripting manager ----------------------------------------------------------------------
+
+// A native class's script class, as the type tables pair them.
+struct ScriptingClassNativeType
+{
+    ScriptingClassPtr klass;
+    const TypeRecord* type;
+};
+
+// The global manager holding the engine's class knowledge: which script class stands for each
+// native class and back, and the loaded assemblies. The script manager derives from it; it is
+// manager-table entry 5 from construction on.
+class ScriptingManager : public GlobalGameManager
+{
+public:
+    ScriptingManager(MemLabelId label, CreationMode mode);
+    ~ScriptingManager() override;
+
+    // Domain load: fills the common classes, the class records and proxies, rebuilds the type
+    // tables and installs the log's script stack-trace hook. Call after the assemblies loaded.
+    void OnDomainLoaded();
+    // Domain unload: the reverse; the tables are emptied.
+    void OnDomainUnloading();
+
+    // Every native class derived from Object gets the script class of the engine module named
+    // after it, or failing that its nearest base's; classes with their own script class are also
+    // listed by class handle.
+    void RebuildNativeTypeTables();
+
+    // The script class for a runtime type index (null when none or out of range).
+    ScriptingClassPtr GetClassForRuntimeTypeIndex(RuntimeTypeIndex index) const
+    {
+        return index < m_ClassPerNativeType.size() ? m_ClassPerNativeType[index] : nullptr;
+    }
+    // Binary search of the class table; null when the class stands for no native type.
+    const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass) const;
+
+    // The loaded assemblies: names and images in load order.
+    void AddAssembly(const char* fileName);
+    // The name at the index when its image loaded; else "".
+    core::string GetAssemblyName(size_t index) const;
+    size_t GetAssemblyCount() const { return m_AssemblyNames.size(); }
+    // The class in the loaded assemblies; "mscorlib.dll" names the core library.
+    ScriptingClassPtr FindClassInLoadedAssembly(const char* assemblyFileName, const char* classNamespace,
+                                                const char* className) const;
+
+protected:
+    dynamic_array<ScriptingClassPtr> m_ClassPerNativeType;
+    dynamic_array<ScriptingClassNativeType> m_NativeTypePerClass;
+    dynamic_array<core::string> m_AssemblyNames;
+    dynamic_array<const void*> m_AssemblyImages;
+};
+
+// Manager-table entry 5 while it is a scripting manager; null otherwise.
+ScriptingManager* GetScriptingManagerPtr();
+// The scripting manager's answer, null without a manager.
+const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass);
+// The class "Object" of namespace "DavorEngine": looked up in "DavorEngine.dll", then in the core
+// module's assembly, where this build's engine classes live.
+ScriptingClassPtr FindEngineObjectScriptingClass();

@@ -4,7 +4,9 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 namespace
 {
@@ -84,6 +86,68 @@ int32_t GetInstanceIDFromScriptingWrapper(ScriptingObjectPtr object)
 bool IsScriptingObjectNull(ScriptingObjectPtr object)
 {
     return ScriptRuntime::IsNullObject(ToObject(object));
+}
+
+ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr existing = object->GetCachedScriptingObject())
+        return existing;
+    if (object->IsManagedObjectHost())
+        return nullptr;
+    const ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    for (const TypeRecord* type = TypeRegistry::GetTypeByRuntimeIndex(object->GetRuntimeTypeIndex());
+         type != nullptr && type != Object::GetTypeStatic(); type = type->base)
+    {
+        if (ScriptingClassPtr klass = manager->GetClassForRuntimeTypeIndex(type->GetRuntimeTypeIndex()))
+            return ScriptingObjectNewBound(klass, object);
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr BindScriptingWrapper(ScriptingObjectPtr object, Object* engineObject)
+{
+    if (object == nullptr || engineObject == nullptr)
+        return object;
+    ObjectRegistryLock lock;
+    if (ScriptingObjectPtr existing = engineObject->GetCachedScriptingObject())
+        return existing;
+    SetCachedPtrOnScriptingWrapper(object, engineObject);
+    engineObject->SetCachedScriptingObject(object);
+    return object;
+}
+
+ScriptingObjectPtr ScriptingObjectNewBound(ScriptingClassPtr klass, Object* engineObject)
+{
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    return object != nullptr ? BindScriptingWrapper(object, engineObject) : nullptr;
+}
+
+ScriptingObjectPtr ScriptingObjectNewBoundWithDefaultConstructor(ScriptingClassPtr klass, Object* engineObject,
+                                                                 ScriptingObjectPtr* exception)
+{
+    *exception = nullptr;
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (object == nullptr)
+        return nullptr;
+    object = BindScriptingWrapper(object, engineObject);
+    SObject* raised = nullptr;
+    ScriptRuntime::RunDefaultConstructor(ToObject(object), &raised);
+    *exception = FromObject(raised);
+    return object;
+}
+
+void ScriptingObjectCallDefaultConstructor(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    SObject* raised = nullptr;
+    ScriptRuntime::RunDefaultConstructor(ToObject(object), &raised);
+    if (raised != nullptr)
+        LogScriptingException(FromObject(raised), 0, nullptr, true);
 }
 
 ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass)
@@ -166,6 +230,31 @@ const char16_t* ScriptingStringGetChars(ScriptingObjectPtr text)
     return text != nullptr ? reinterpret_cast<ScriptRuntime::String*>(text)->GetChars() : nullptr;
 }
 
+core::string ICallStringToCoreString(const ScriptingObjectPtr* slot)
+{
+    return ScriptingStringToCoreString(ScriptingStringFromRef(slot));
+}
+
+int32_t ScriptingStringRefGetLength(const ScriptingObjectPtr* slot)
+{
+    return ScriptingStringGetLength(ScriptingStringFromRef(slot));
+}
+
+const char16_t* ScriptingStringRefGetChars(const ScriptingObjectPtr* slot)
+{
+    return ScriptingStringGetChars(ScriptingStringFromRef(slot));
+}
+
+ScriptingObjectPtr ScriptingStringFromRef(const ScriptingObjectPtr* slot)
+{
+    return slot != nullptr ? *slot : nullptr;
+}
+
+ScriptingObjectPtr ScriptingObjectFromRef(const ScriptingObjectPtr* slot)
+{
+    return slot != nullptr ? *slot : nullptr;
+}
+
 ScriptingObjectPtr ScriptingArrayNew(ScriptingClassPtr elementClass, size_t, int32_t length)
 {
     return FromObject(ScriptRuntime::NewArrayUnchecked(reinterpret_cast<ScriptRuntime::ScriptClass*>(elementClass), length));
@@ -192,7 +281,40 @@ ScriptingObjectPtr ScriptingArrayGetRef(ScriptingObjectPtr array, int32_t index)
     return *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(array, index, sizeof(ScriptingObjectPtr)));
 }
 
+ScriptingObjectPtr* ScriptingArrayRefElementAddress(ScriptingObjectPtr array, int32_t index)
+{
+    return static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(array, index, sizeof(ScriptingObjectPtr)));
+}
+
 void ScriptingGCCollect()
 {
     ScriptRuntime::CollectGarbage();
+}
+
+int ScriptingGCCollectNoOp()
+{
+    return 0;
+}
+
+ScriptingLivenessState* ScriptingLivenessAllocate(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReport report,
+                                                  void* userData, ScriptingLivenessHook beforeWalk, ScriptingLivenessHook afterWalk)
+{
+    return reinterpret_cast<ScriptingLivenessState*>(ScriptRuntime::LivenessAllocate(
+        reinterpret_cast<ScriptRuntime::ScriptClass*>(filter), maxCount, reinterpret_cast<ScriptRuntime::LivenessReport>(report),
+        userData, beforeWalk, afterWalk));
+}
+
+void ScriptingLivenessCalculateFromStatics(ScriptingLivenessState* state)
+{
+    ScriptRuntime::LivenessFromStatics(reinterpret_cast<ScriptRuntime::LivenessState*>(state));
+}
+
+void ScriptingLivenessCalculateFromRoot(ScriptingObjectPtr root, ScriptingLivenessState* state)
+{
+    ScriptRuntime::LivenessFromRoot(ToObject(root), reinterpret_cast<ScriptRuntime::LivenessState*>(state));
+}
+
+void ScriptingLivenessFree(ScriptingLivenessState* state)
+{
+    ScriptRuntime::LivenessFree(reinterpret_cast<ScriptRuntime::LivenessState*>(state));
 }

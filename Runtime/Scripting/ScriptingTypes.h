@@ -25,4 +25,14 @@ struct ScriptingGCHandle
     ScriptingObjectPtr m_Object = nullptr;
 
     bool HasTarget() const { return m_Kind == kKindDirect ? m_Object != nullptr : m_Handle != kNoHandle; }
+
+    // Kind 1 takes a weak handle, any other kind a strong one; does not release an earlier
+    // handle (release first). A null object leaves no handle. Safe on any thread.
+    void Acquire(ScriptingObjectPtr object, int32_t kind);
+    void AcquireWeak(ScriptingObjectPtr object) { Acquire(object, kKindWeak); }
+    void AcquireStrong(ScriptingObjectPtr object) { Acquire(object, kKindDirect); }
+    // Frees the runtime handle and leaves handle -1, kind 0, no object.
+    void Release();
+    // The object: the stored pointer of a strong handle, else the target (null once collected).
+    ScriptingObjectPtr Resolve() const;
 };
