@@ -1,0 +1,18 @@
+// Loading assets out of a registered bundle (each asset with its preload range and, through the
+// bundle manager, the ranges of the bundles it depends on) and unloading a bundle with or
+// without the objects loaded from it.
+#pragma once
+
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class AssetBundle;
+class Object;
+struct TypeRecord;
+
+// The first asset of the name whose class is the type or derives from it; null when none.
+Object* LoadAssetFromBundle(AssetBundle& bundle, core::string_ref name, const TypeRecord* type);
+// Every matching asset of the name (of the whole bundle for an empty name), in container order.
+void LoadAssetWithSubAssetsFromBundle(AssetBundle& bundle, core::string_ref name, const TypeRecord* type, dynamic_array<Object*>& out);
+// Destroys the bundle object; with unloadAllLoadedObjects also the objects loaded from it.
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects, bool unloadFiles);
