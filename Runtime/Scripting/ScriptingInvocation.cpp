@@ -7,6 +7,9 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/ScriptingGenerated/ScriptingClassRecords.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -142,9 +145,13 @@ ScriptingInvocation::ScriptingInvocation(ScriptingClassPtr klass, const char* me
 ScriptingObjectPtr ScriptingInvocationRuntimeInvoke(ScriptingMethodPtr method, void* target, ScriptingArguments& arguments,
                                                     ScriptingExceptionPtr* exception)
 {
+    ScriptingFrameScope frame(method);
     ScriptRuntime::Object* raised = nullptr;
     ScriptRuntime::Object* result = ScriptRuntime::Invoke(ToMethod(method), target, arguments.arguments, &raised);
     *exception = FromObject(raised);
+    // The raising method's frame is still marked: this is the stack the exception crossed.
+    if (raised != nullptr)
+        RecordScriptingExceptionStackTrace(*exception);
     return FromObject(result);
 }
 
@@ -207,12 +214,46 @@ int32_t ScriptingInvocation::InvokeReturnInt(ScriptingExceptionPtr* exception)
 
 void ExtractExceptionInfo(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info)
 {
-    info.message = ScriptRuntime::GetExceptionMessage(ToObject(exception));
+    info.message.clear();
     info.stackTrace.clear();
     info.rawStackTrace.clear();
     info.errorNumber = 0;
     info.file = "currently not available on vo2diz";
     info.line = -1;
+
+    // Only a record the domain load built: reporting here must not build (and log) one.
+    const CoreScriptingClasses* core = PeekCoreScriptingClasses();
+    ScriptingMethodPtr extract = core != nullptr ? core->StackTraceUtility_ExtractStringFromExceptionInternal : nullptr;
+    if (extract != nullptr)
+    {
+        // The script side formats its own exceptions.
+        ScriptingObjectPtr message = nullptr;
+        ScriptingObjectPtr stackTrace = nullptr;
+        ScriptingInvocation invocation(extract);
+        invocation.AddObject(exception);
+        invocation.AddOutArgument(&message);
+        invocation.AddOutArgument(&stackTrace);
+        invocation.logException = false;
+        ScriptingExceptionPtr failure = nullptr;
+        invocation.Invoke(&failure);
+        if (failure != nullptr)
+        {
+            const ScriptRuntime::ScriptClass* klass = ToObject(failure)->GetClass();
+            core::string text("Couldn't extract exception string from exception (another exception of class '");
+            text += klass != nullptr ? klass->name : "";
+            text += "' was thrown while processing the stack trace)";
+            ErrorString(text.c_str());
+            return;
+        }
+        info.message = ScriptingStringToCoreString(message);
+        info.rawStackTrace = ScriptingStringToCoreString(stackTrace);
+    }
+    else
+    {
+        info.message = ScriptRuntime::GetExceptionMessage(ToObject(exception));
+        GetRecordedScriptingExceptionStackTrace(exception, info.rawStackTrace);
+    }
+    PostprocessScriptingStackTrace(info.rawStackTrace.c_str(), info.stackTrace);
 }
 
 void LogScriptingException(ScriptingExceptionPtr exception, int32_t instanceID, const char* prefix, bool dispatch)
@@ -286,6 +327,39 @@ ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...)
 ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName)
 {
     return FromObject(ScriptRuntime::NewArgumentNullException(parameterName));
+}
+
+ScriptingExceptionPtr CreateDavorException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char message[kExceptionMessageBufferSize];
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    // The core module's assembly among the loaded ones; without it (or its class) the core
+    // library's base exception carries the message.
+    const ScriptRuntime::Image* image = nullptr;
+    if (const ScriptingManager* manager = GetScriptingManagerPtr())
+    {
+        for (size_t i = 0; i < manager->GetAssemblyCount() && image == nullptr; ++i)
+        {
+            if (manager->GetAssemblyName(i) == "DavorEngine.CoreModule.dll")
+                image = ScriptRuntime::GetAssemblyImage(ScriptRuntime::OpenAssembly("DavorEngine.CoreModule.dll"));
+        }
+    }
+    if (image != nullptr && ScriptRuntime::FindClass(image, "DavorEngine", "DavorException") != nullptr)
+        return FromObject(ScriptRuntime::NewException(image, "DavorEngine", "DavorException", message));
+    return FromObject(ScriptRuntime::NewException(ScriptRuntime::GetCorlibImage(), "System", "Exception", message));
+}
+
+void RaiseDavorException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char message[kExceptionMessageBufferSize];
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    ScriptingRaiseException(CreateDavorException("%s", message));
 }
 
 void ScriptingRaiseException(ScriptingExceptionPtr exception)

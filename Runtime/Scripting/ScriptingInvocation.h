@@ -142,6 +142,9 @@ ScriptingExceptionPtr CreateNullReferenceException();
 ScriptingExceptionPtr CreateInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 ScriptingExceptionPtr CreateIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
+// "DavorEngine" "DavorException" of the loaded core module assembly; without that assembly or
+// class, the core library's "System" "Exception".
+ScriptingExceptionPtr CreateDavorException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Unwind into the calling script code; never return.
 [[noreturn]] void ScriptingRaiseException(ScriptingExceptionPtr exception);
@@ -151,6 +154,7 @@ ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName);
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseNullReferenceExceptionNoMessage();
+[[noreturn]] void RaiseDavorException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The pointer when not null; null raises the null-reference exception "(null)".
 void* ScriptingRequireNonNull(void* pointer);

@@ -8,7 +8,10 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
+#include "Runtime/ScriptingGenerated/ScriptingClassProxies.h"
+#include "Runtime/ScriptingGenerated/ScriptingClassRecords.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -199,6 +202,7 @@ void RegisterScriptingClassRecordHooks(ScriptingClassRecordCallback initialize, 
 void InitializeCommonScriptingClasses(CommonScriptingClasses& record)
 {
     s_ClassRecordInitializers.Invoke();
+    BuildScriptingClassRecordsForDomain();
 
     const ScriptRuntime::Image* corlib = ScriptRuntime::GetCorlibImage();
     auto corlibClass = [corlib](const char* nameSpace, const char* name) {
@@ -214,7 +218,8 @@ void InitializeCommonScriptingClasses(CommonScriptingClasses& record)
         return method;
     };
 
-    ScriptClass* engineObject = FindTopLevelClass("DavorEngine.dll", "DavorEngine", "Object");
+    const CoreScriptingClasses* core = PeekCoreScriptingClasses();
+    ScriptClass* engineObject = ToClass(core != nullptr && core->Object != nullptr ? core->Object : FindEngineObjectScriptingClass());
     record.engineCoreImage = engineObject != nullptr ? ScriptRuntime::GetOrCreateImage(engineObject->image) : nullptr;
     record.enumClass = corlibClass("System", "Enum");
     record.iEnumerator = corlibClass("System.Collections", "IEnumerator");
@@ -252,11 +257,14 @@ void InitializeCommonScriptingClasses(CommonScriptingClasses& record)
     if (disposable == nullptr)
         ErrorString(FormatString("Unable to find corlib type %s.%s", "System", "IDisposable"));
     record.iDisposableDispose = corlibMethod(FromClass(disposable), "System", "IDisposable", "Dispose");
+    InitializeAllScriptingClassProxies(GetScriptingClassProxyRegistry());
 }
 
 void CleanupCommonScriptingClasses(CommonScriptingClasses& record)
 {
+    CleanupAllScriptingClassProxies(GetScriptingClassProxyRegistry());
     s_ClassRecordCleanups.Invoke();
+    FreeScriptingClassRecords();
     record = CommonScriptingClasses{};
 }
 
@@ -294,10 +302,12 @@ void ScriptingManager::OnDomainLoaded()
 {
     InitializeCommonScriptingClasses(GetCommonScriptingClasses());
     RebuildNativeTypeTables();
+    InstallScriptingLogStackTraceHook();
 }
 
 void ScriptingManager::OnDomainUnloading()
 {
+    UninstallScriptingLogStackTraceHook();
     CleanupCommonScriptingClasses(GetCommonScriptingClasses());
     m_ClassPerNativeType.clear();
     m_NativeTypePerClass.clear();

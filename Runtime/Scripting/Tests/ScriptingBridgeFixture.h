@@ -40,7 +40,11 @@ ScriptRuntime::ScriptClass* EnsureClass(const char* assembly, const char* nameSp
 inline void RegisterEngineScriptClasses()
 {
     constexpr const char* kCore = "DavorEngine.CoreModule.dll";
-    EnsureClass<Object, ScriptRuntime::Object>(kCore, "DavorEngine", "Object");
+    if (ScriptRuntime::ClassOf<Object>() == nullptr)
+        ScriptRuntime::ClassBuilder<Object>(kCore, "DavorEngine", "Object")
+            .Base<ScriptRuntime::Object>()
+            .Field("m_CachedPtr", &ScriptRuntime::NativeWrapper::m_CachedPtr, ScriptRuntime::kFieldPrivate)
+            .Register();
     EnsureClass<Component, Object>(kCore, "DavorEngine", "Component");
     EnsureClass<Behaviour, Component>(kCore, "DavorEngine", "Behaviour");
     EnsureClass<GameObject, Object>(kCore, "DavorEngine", "GameObject");
