@@ -59,6 +59,8 @@ enum ScriptClassFlags : uint32_t
     // Instances hold no references: allocated where the collector does not look.
     kClassPointerFree = 1u << 8,
     kClassArray = 1u << 9,
+    // Marked serializable: its fields are stored inline where a field of its type is stored.
+    kClassSerializable = 1u << 10,
 };
 
 enum ScriptFieldAttributes : uint32_t

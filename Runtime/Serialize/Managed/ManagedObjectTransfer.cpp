@@ -1,0 +1,105 @@
+#include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
+
+#include <atomic>
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Serialize/Managed/ManagedCommandList.h"
+#include "Runtime/Serialize/Managed/ManagedFieldHandlers.h"
+#include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+
+namespace
+{
+std::atomic<ManagedWrapperLookup> s_WrapperLookup{nullptr};
+
+void Run(void* transfer, uint8_t kind, uint8_t variant, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+         ManagedCommandListCacheSlot* cache)
+{
+    if (instance == nullptr || klass == nullptr)
+        return;
+    if (!HasManagedTransferTables())
+        CreateManagedTransferTables();
+    auto* scriptClass = reinterpret_cast<ScriptRuntime::ScriptClass*>(klass);
+    const ManagedCommandListKey key = MakeManagedCommandListKey(kind, variant);
+    bool depthReported = false;
+    const ManagedCommandList* list = GetManagedCommandList(cache, scriptClass, key, depthReported);
+    ManagedCommandList temporary;
+    if (list == nullptr)
+    {
+        ManagedBuildContext context;
+        context.klass = scriptClass;
+        context.startClass = scriptClass;
+        context.key = key;
+        context.table = GetManagedTransferTable(kind);
+        BuildManagedCommandList(context, temporary, depthReported, false, nullptr);
+        list = &temporary;
+    }
+    ManagedFieldContext context;
+    context.isObject = true;
+    context.base = reinterpret_cast<uint8_t*>(instance);
+    context.klass = scriptClass;
+    context.structOffset = -1;
+    const ManagedFieldCommand* begin = list->commands.data();
+    RunManagedCommandList(begin, begin + list->commands.size(), transfer, context);
+}
+} // namespace
+
+void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ManagedCommandListCacheSlot* cache)
+{
+    Run(&transfer, kManagedBinaryRead, kManagedVariantNormal, instance, klass, cache);
+}
+
+void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ManagedCommandListCacheSlot* cache)
+{
+    Run(&transfer, kManagedBinaryWrite, kManagedVariantNormal, instance, klass, cache);
+}
+
+void TransferManagedObject(ConvertingReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ManagedCommandListCacheSlot* cache)
+{
+    Run(&transfer, kManagedConvertingRead, kManagedVariantNormal, instance, klass, cache);
+}
+
+void TransferManagedObject(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ManagedCommandListCacheSlot* cache)
+{
+    Run(&transfer, kManagedTypeTreeBuild, kManagedVariantNormal, instance, klass, cache);
+}
+
+void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass, ManagedCommandListCacheSlot* cache)
+{
+    Run(&transfer, kManagedInstanceIDRemap, kManagedVariantReferencesOnly, instance, klass, cache);
+}
+
+void SetManagedWrapperLookup(ManagedWrapperLookup lookup)
+{
+    s_WrapperLookup.store(lookup, std::memory_order_release);
+}
+
+ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    Object* object = nullptr;
+    if ((transferOptions & kThreadedSerialization) != 0)
+    {
+        ObjectRegistryLock lock;
+        object = Object::FindRegisteredObjectLockHeld(id);
+    }
+    else
+        object = PPtr<Object>::Dereference(id);
+    const ManagedWrapperLookup lookup = s_WrapperLookup.load(std::memory_order_acquire);
+    if (object == nullptr || lookup == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = lookup(object);
+    if (wrapper == nullptr)
+        return nullptr;
+    // A reference of another class than the field's would break the field's type: store none.
+    auto* wrapperClass = reinterpret_cast<ScriptRuntime::ScriptClass*>(ScriptingObjectGetClass(wrapper));
+    if (fieldClass != nullptr && !ScriptRuntime::IsSubclassOf(wrapperClass, reinterpret_cast<ScriptRuntime::ScriptClass*>(fieldClass), false))
+        return nullptr;
+    return wrapper;
+}

@@ -1,0 +1,45 @@
+// Entry points through which an engine object that holds a script instance (a scripted
+// component or asset) transfers the instance's serialized fields under each of the five transfer
+// kinds, inside its own transfer. The fields are compiled once per script class into command
+// lists (ManagedCommandList.h) and run by the command runner.
+#pragma once
+
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Serialize/Managed/ManagedTransferTypes.h"
+
+class BinaryReadTransfer;
+class BinaryWriteTransfer;
+class ConvertingReadTransfer;
+class TypeTreeBuildTransfer;
+class InstanceIDRemapTransfer;
+class Object;
+
+// Transfers the fields of `instance` (an object of `klass`). With a cache slot the class's lists
+// are built on first use and kept there (release with DestroyManagedCommandListCache); without
+// one a temporary list is built for this call. A null instance or class transfers nothing. Makes
+// the transfer tables on first use when CreateManagedTransferTables has not run yet.
+void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr);
+void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr);
+void TransferManagedObject(ConvertingReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr);
+void TransferManagedObject(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr);
+void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr);
+
+// Frees the lists published in a slot and empties it (when the script class's records go away).
+void DestroyManagedCommandListCache(ManagedCommandListCacheSlot& cache);
+
+// How a reference field finds the script object of an engine object: installed by the layer that
+// binds engine objects to their script wrappers (gets or creates the wrapper). Until one is
+// installed, references read back as null.
+using ManagedWrapperLookup = ScriptingObjectPtr (*)(Object* object);
+void SetManagedWrapperLookup(ManagedWrapperLookup lookup);
+
+// The script object for a stored reference: null for ID 0, for an ID no live object has, and for
+// an object whose script class does not derive from the field's class. With kThreadedSerialization
+// the object is looked up under the object registry lock.
+ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions);

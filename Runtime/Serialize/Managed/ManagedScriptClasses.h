@@ -1,0 +1,26 @@
+// How script-field serialization recognises the classes it treats specially: engine classes by
+// namespace and name (their records belong to the engine's script assemblies), the core library's
+// generic list, dictionary and delegates, attributes and the serialization callback interface.
+#pragma once
+
+namespace ScriptRuntime
+{
+struct ScriptClass;
+}
+
+// The class is DavorEngine.<name>.
+bool IsEngineClass(const ScriptRuntime::ScriptClass* klass, const char* name);
+// The class or one of its bases is DavorEngine.Object.
+bool DerivesFromEngineObject(const ScriptRuntime::ScriptClass* klass);
+bool IsCoreLibraryClass(const ScriptRuntime::ScriptClass* klass);
+// A generic list of the core library (its element class is the list class's element class).
+bool IsManagedListClass(const ScriptRuntime::ScriptClass* klass);
+bool IsManagedDictionaryClass(const ScriptRuntime::ScriptClass* klass);
+bool IsManagedDelegateClass(const ScriptRuntime::ScriptClass* klass);
+// The class itself carries the attribute DavorEngine.<name> (not inherited).
+bool HasEngineAttribute(const ScriptRuntime::ScriptClass* klass, const char* attributeName);
+bool ImplementsSerializationCallbackReceiver(const ScriptRuntime::ScriptClass* klass);
+// The integer class an enum stores as: its "value__" field's class, else the integer of its size.
+ScriptRuntime::ScriptClass* GetEnumUnderlyingClass(const ScriptRuntime::ScriptClass* enumClass);
+// The first registered class of that namespace and name, in any image; null when none.
+ScriptRuntime::ScriptClass* FindScriptClassByName(const char* nameSpace, const char* name);
