@@ -62,10 +62,13 @@ core::string LoadStartUpManagers(const char* path, GlobalManagerLoader& loader)
 {
     for (int index : kStartUpManagers)
     {
+        // A manager whose class this build does not contain is not asked for (as for the others).
+        const TypeRecord* expected = s_ManagerTable.types[index];
+        if (expected == nullptr)
+            continue;
         Object* manager = loader.LoadObject(path, index + 1);
         s_ManagerTable.managers[index] = manager;
-        const TypeRecord* expected = s_ManagerTable.types[index];
-        if (manager == nullptr || expected == nullptr || !manager->IsDerivedFrom(expected))
+        if (manager == nullptr || !manager->IsDerivedFrom(expected))
         {
             return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
                                 "mismatching\r\neditor and platform support versions.",

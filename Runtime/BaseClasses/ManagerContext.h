@@ -54,7 +54,8 @@ public:
 };
 
 // Loads PlayerSettings, InputManager, BuildSettings, GraphicsSettings, QualitySettings and
-// RuntimeInitializeOnLoadManager from the file; "" on success, else the error text.
+// RuntimeInitializeOnLoadManager from the file (those whose class this build has); "" on success,
+// else the error text.
 core::string LoadStartUpManagers(const char* path, GlobalManagerLoader& loader);
 // Loads the global managers whose index bit is set in mask, then the preload data's assets and
 // the rest of the preload file; "" on success, else the error text.

@@ -1,17 +1,28 @@
 #include "Runtime/Misc/EngineInitialize.h"
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Misc/Version.h"
+#include "Runtime/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ClassIDRenameTable.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -32,10 +43,51 @@ constexpr ModuleRegistration kModuleRegistrations[] = {
     {"RegisterRectTransformClasses", &RegisterRectTransformClasses},
 };
 
+// Hide flag 4 (bit 15 of the object's word): objects that survive the first unload pass.
+constexpr uint32_t kKeepOnUnloadHideFlag = 4;
+
+bool s_GraphicsInitialized = false;
+
 bool Fail(const char* step)
 {
     ErrorString(FormatString("InitializeEngine: %s failed", step));
     return false;
+}
+
+bool IsRootGameObject(GameObject& go)
+{
+    Transform* transform = static_cast<Transform*>(go.GetTransformComponent());
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+// Destroys the scene roots (with their subtrees) carrying or not carrying the keep mark.
+void DestroyRootGameObjects(bool keepMarked)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(GameObject::GetTypeStatic(), ids, true);
+    for (InstanceID id : ids)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::FindRegisteredObject(id));
+        if (go == nullptr || go->IsPersistent() || !IsRootGameObject(*go))
+            continue;
+        const bool marked = (go->GetHideFlags() & kKeepOnUnloadHideFlag) != 0;
+        if (marked == keepMarked)
+            DestroyObjectUnchecked(go);
+    }
+}
+
+// Deletes every registered object; persistent ones only when asked.
+void DeleteRemainingObjects(bool includePersistent)
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(Object::GetTypeStatic(), ids, true);
+    for (InstanceID id : ids)
+    {
+        Object* object = Object::FindRegisteredObject(id);
+        if (object == nullptr || (!includePersistent && object->IsPersistent()))
+            continue;
+        DeleteObjectImmediately(object);
+    }
 }
 } // namespace
 
@@ -49,23 +101,85 @@ bool InitializeEngine()
     // The statics the modules registered while registering their classes.
     StaticInitRegistry::InitializeAll();
 
+    JobSystemInitialize();
+
+    // The script runtime and the static calls the engine makes into it.
+    ScriptRuntime::EnsureInitialized();
+    InstallScriptingStaticCallRuntime();
+
     if (!TypeRegistry::InitializeAllTypes())
         return Fail("TypeRegistry::InitializeAllTypes");
     ClassIDRenameTable::Initialize();
     AwakeAfterLoadQueue::RegisterOrder();
+    RegisterStoredTypeConverters();
+
+    CreateAsyncReadManager();
 
     MessageHandler& handler = GetMessageHandler();
     handler.Initialize(Object::GetTypeStatic());
     Transform::RegisterMessageHandlers(handler);
     UI::RectTransform::RegisterMessageHandlers(handler);
-    // No graphics start follows in this player, so the tables are completed here.
-    handler.ResolveCallbacks();
 
     InitializeManagerTypes();
-    JobSystemInitialize();
+    InitializeModules(ModuleCallbackRegistry::Get());
     RegisterCorePlayerLoopCallbacks();
     TypeRegistry::RunStartUpCallbacks();
     return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_GraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersionWithRevisionText);
+    // Every module has registered its message handlers by now.
+    GetMessageHandler().ResolveCallbacks();
+    s_GraphicsInitialized = true;
+    GlobalCallbacks::Get().graphicsDeviceReady.Invoke();
+    return true;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return s_GraphicsInitialized;
+}
+
+void DestroyAllObjects()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.beforeUnloadAll.Invoke();
+
+    DestroyRootGameObjects(false);
+    DestroyRootGameObjects(true);
+
+    DeleteRemainingObjects(false);
+    callbacks.objectsDestroyed.Invoke();
+
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int index = kManagerCount - 1; index >= 1; --index)
+    {
+        Object* manager = GetGlobalManager(index);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->ForgetObject(manager->GetInstanceID(), 1);
+        DeleteObjectImmediately(manager);
+        SetGlobalManager(index, nullptr);
+    }
+
+    DeleteRemainingObjects(true);
+    callbacks.afterUnloadAll.Invoke();
+}
+
+void CleanupEngine()
+{
+    if (Object::IsRegistryInitialized())
+        DestroyAllObjects();
+    GetMessageHandler().Cleanup();
+    TypeRegistry::RunShutDownCallbacks();
+    InvokeModuleCallbacks(ModuleCallbackRegistry::Get().GetShutdownCallbacks(), nullptr);
+    s_GraphicsInitialized = false;
+    JobSystemStopWorkers();
 }
 
 void ShutDownEngineCore()

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -28,12 +29,14 @@ void CleanupRuntime()
 {
     if (!s_RuntimeInitialized)
         return;
+    s_RuntimeInitialized = false;
     StaticInitRegistry::CleanupAll();
-    GetFileSystem().SetCurrentDirectory("");
+    // A file system made again later starts from an empty base folder.
+    DestroyFileSystem();
+    CleanupPlayerLoop();
     MemoryManagerInstance().FrameMaintenance(true);
     ReleaseLogHandlers();
     MemoryManagerInstance().ThreadCleanup();
-    s_RuntimeInitialized = false;
 }
 
 bool IsRuntimeInitialized()

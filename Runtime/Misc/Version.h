@@ -22,4 +22,7 @@ bool operator<(const VersionNumber& a, const VersionNumber& b);
 bool operator==(const VersionNumber& a, const VersionNumber& b);
 
 inline constexpr const char* kEngineVersionText = "2018.4.15v1";
+inline constexpr const char* kEngineBranchText = "2018.4/release";
+inline constexpr const char* kEngineVersionWithRevisionText = "2018.4.15v1 (13f5a1bf9ca1)";
+inline constexpr const char* kEngineFullVersionText = "2018.4.15v1_13f5a1bf9ca1";
 const VersionNumber& GetEngineVersion();

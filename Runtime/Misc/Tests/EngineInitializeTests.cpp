@@ -49,6 +49,7 @@ TEST(EngineInitializeDeathTest, StartsServicesAndShutsDownInOrder)
             int failures = 0;
             failures += !InitializeRuntime();
             failures += !InitializeEngine();
+            failures += !InitializeEngineGraphics();
 
             // A registered class can be created and knows its messages.
             Object* go = Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic());
