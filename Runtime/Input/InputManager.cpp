@@ -1,5 +1,6 @@
 #include "Runtime/Input/InputManager.h"
 
+#include "Runtime/Serialize/ObjectTransfers.h"
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "Runtime/Misc/TimeManager.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(InputManager, kInputManagerClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(InputManager)
 
 namespace
 {

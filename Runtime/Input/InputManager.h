@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyCode.h"
@@ -32,6 +33,7 @@ private:
 class InputManager : public GlobalGameManager
 {
     DAVOR_DECLARE_OBJECT_CLASS(InputManager, GlobalGameManager)
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 public:
     static constexpr int kJoystickRows = 17; // row 0 combines joysticks 1..16
     static constexpr int kJoystickAxes = 28;

@@ -1,5 +1,7 @@
 #include "Runtime/Transform/RectTransform.h"
 
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Transform/TransformTransfer.h"
 #include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -55,6 +57,7 @@ void HandleBeforeParentChanged(Object*, int32_t, MessageData&) { UI::RectTransfo
 } // namespace
 
 DAVOR_IMPLEMENT_OBJECT_CLASS_IN_NAMESPACE(UI, RectTransform, kRectTransformClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(UI::RectTransform)
 
 namespace UI
 {

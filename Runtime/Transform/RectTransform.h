@@ -15,6 +15,7 @@ namespace UI
 class RectTransform : public Transform
 {
     DAVOR_DECLARE_OBJECT_CLASS(RectTransform, Transform)
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 public:
     RectTransform(MemLabelId label, CreationMode mode);
 

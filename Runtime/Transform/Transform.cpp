@@ -1,5 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Transform/TransformTransfer.h"
 #include <cmath>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Utilities/Format.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(Transform, kTransformClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(Transform)
 
 MessageIdentifier Transform::kBeforeTransformParentChanged("OnBeforeTransformParentChanged", MessageIdentifier::kSendToScripts);
 MessageIdentifier Transform::kTransformParentChanged("OnTransformParentChanged", MessageIdentifier::kSendToScripts);

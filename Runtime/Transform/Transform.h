@@ -21,6 +21,7 @@ inline constexpr uint32_t kTransferCopyInMemory = 0x4000;
 class Transform : public Davor::Component
 {
     DAVOR_DECLARE_OBJECT_CLASS(Transform, Davor::Component)
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
 public:
     enum SetParentOption
     {

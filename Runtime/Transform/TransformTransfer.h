@@ -14,6 +14,7 @@ inline constexpr TransferMetaFlags kTransformChildrenMetaFlags = static_cast<Tra
 template <class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
 {
+    Davor::Component::Transfer(transfer);
     if (transfer.IsWriting() && m_Hierarchy != nullptr)
     {
         SyncFence();

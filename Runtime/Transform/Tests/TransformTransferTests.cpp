@@ -150,6 +150,7 @@ TEST_F(TransformTransferTests, FieldsInOrderWithTheirTypesAndFlags)
     LayoutRecorder layout(0);
     t.Transfer(layout);
     const std::vector<std::string> expected = {
+        "m_GameObject:PPtr<GameObject>:65",    "m_FileID:int:8388609", "m_PathID:SInt64:8388609",
         "m_LocalRotation:Quaternionf:2097152", "x:float:0", "y:float:0", "z:float:0", "w:float:0",
         "m_LocalPosition:Vector3f:2097152",    "x:float:0", "y:float:0", "z:float:0",
         "m_LocalScale:Vector3f:2097152",       "x:float:0", "y:float:0", "z:float:0",
@@ -160,7 +161,7 @@ TEST_F(TransformTransferTests, FieldsInOrderWithTheirTypesAndFlags)
 
     LayoutRecorder copy(kTransferCopyInMemory);
     t.Transfer(copy);
-    EXPECT_EQ(copy.nodes.size(), 13u) << "no links in an in-memory copy";
+    EXPECT_EQ(copy.nodes.size(), 13u) << "no links (nor the game object) in an in-memory copy";
 
     UI::RectTransform& rect = static_cast<UI::RectTransform&>(Make("R", nullptr, UI::RectTransform::GetTypeStatic()));
     LayoutRecorder rectLayout(kTransferCopyInMemory);
@@ -179,8 +180,9 @@ TEST_F(TransformTransferTests, WrittenValuesComeFromTheNodeAndReadValuesGoBackIn
     a.SetLocalScale(Vector3f(-1, 1, 1));
     ByteWriter writer(0);
     a.Transfer(writer);
-    // Ten floats, the child count, no children, then the parent's file and path IDs.
-    EXPECT_EQ(writer.bytes.size(), 40u + 4u + 12u);
+    // The game object's file and path IDs, ten floats, the child count, no children, then the
+    // parent's file and path IDs.
+    EXPECT_EQ(writer.bytes.size(), 12u + 40u + 4u + 12u);
 
     a.SetLocalPosition(Vector3f(9, 9, 9));
     a.SetLocalScale(Vector3f(1, 1, 1));
@@ -196,7 +198,7 @@ TEST_F(TransformTransferTests, WrittenValuesComeFromTheNodeAndReadValuesGoBackIn
     r.Transfer(rootWriter);
     std::vector<uint8_t> bytes = rootWriter.bytes;
     int32_t notATransform = r.GetGameObject().GetInstanceID();
-    std::memcpy(bytes.data() + 44 + 12, &notATransform, 4); // second child's file ID
+    std::memcpy(bytes.data() + 12 + 44 + 12, &notATransform, 4); // second child's file ID
     ByteReader rootReader(0, bytes);
     r.Transfer(rootReader);
     ASSERT_EQ(r.GetChildCount(), 2u);
@@ -260,7 +262,7 @@ public:
 };
 }
 
-TEST_F(TransformTransferTests, RemappingVisitsChildrenThenParentAndRelinks)
+TEST_F(TransformTransferTests, RemappingVisitsGameObjectChildrenThenParentAndRelinks)
 {
     Transform& r = Make("R");
     Transform& a = Make("A", &r);
@@ -268,7 +270,7 @@ TEST_F(TransformTransferTests, RemappingVisitsChildrenThenParentAndRelinks)
     Remapper remap;
     remap.table.push_back({a.GetInstanceID(), other.GetInstanceID()});
     r.Transfer(remap);
-    EXPECT_EQ(remap.seen, (std::vector<InstanceID>{a.GetInstanceID(), kInstanceIDNone}));
+    EXPECT_EQ(remap.seen, (std::vector<InstanceID>{r.GetGameObject().GetInstanceID(), a.GetInstanceID(), kInstanceIDNone}));
     ASSERT_EQ(r.GetChildCount(), 1u);
     EXPECT_EQ(&r.GetChild(0), &other);
     r.GetChildrenInternal()[0] = &a;
