@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -61,6 +62,8 @@ void InvokeOnBeforeRender()
 
 void ScriptRunDelayedTasks()
 {
+    // Work the collector's finalizers handed over (script objects letting go of native records).
+    ScriptRuntime::RunMainThreadWork();
     InvokeCoreScriptMethod("DavorSynchronizationContext", "ExecuteTasks");
 }
 

@@ -1,0 +1,454 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Logging/Console.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Scripting/DavorSendMessage.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Utilities/Format.h"
+
+DAVOR_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kMonoBehaviourClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)
+
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", static_cast<TransferMetaFlags>(0x80001));
+    transfer.Align();
+}
+
+namespace
+{
+// Delayed-call modes of a queued Start: the start-up frame, fixed-rate and dynamic-rate steps.
+constexpr int32_t kStartCallModes = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate |
+                                    DelayedCallManager::kRunStartupFrame;
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabelId label, CreationMode mode)
+    : Behaviour(label, mode)
+    , m_Name(kMemString)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_ScriptCache(nullptr)
+    , m_Methods(nullptr)
+    , m_MethodCount(0)
+    , m_DidAwake(0)
+    , m_DidStart(0)
+    , m_UseGUILayout(1)
+    , m_IsDestroying(0)
+{
+    m_Enabled = 1;
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    ReleaseInstance();
+    ReleaseCache();
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    Scripting::SetScriptingMessageSender(&Scripting::SendScriptingMessageToGameObject);
+    RegisterMonoInternalCalls();
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    Scripting::SetScriptingMessageSender(nullptr);
+    ClearMessageMethodCache();
+}
+
+void MonoBehaviour::RegisterMessageHandlers(MessageHandler& handler)
+{
+    handler.RegisterFallbackHandler(GetTypeStatic(), &HandleScriptComponentMessage, &CanHandleScriptComponentMessage);
+}
+
+void MonoBehaviour::CleanupBeforeDelete()
+{
+    LeaveUpdateLists();
+    ReleaseInstance();
+    ReleaseCache();
+    Behaviour::CleanupBeforeDelete();
+}
+
+// ---- Script and instance ----
+
+void MonoBehaviour::SetCache(MonoScriptCache* cache)
+{
+    if (cache == m_ScriptCache)
+        return;
+    if (cache != nullptr)
+        cache->Retain();
+    ReleaseCache();
+    m_ScriptCache = cache;
+    m_Methods = cache != nullptr && !cache->methods.empty() ? cache->methods.data() : nullptr;
+    m_MethodCount = cache != nullptr ? cache->methods.size() : 0;
+}
+
+void MonoBehaviour::ReleaseCache()
+{
+    MonoScriptCache* cache = m_ScriptCache;
+    m_ScriptCache = nullptr;
+    m_Methods = nullptr;
+    m_MethodCount = 0;
+    if (cache != nullptr)
+        cache->Release();
+}
+
+MonoScript* MonoBehaviour::GetScript() const
+{
+    Object* object = Object::FindRegisteredObject(m_Script.GetInstanceID());
+    return object != nullptr && object->Is<MonoScript>() ? static_cast<MonoScript*>(object) : nullptr;
+}
+
+core::string MonoBehaviour::GetScriptFullClassName() const
+{
+    if (MonoScript* script = GetScript())
+        return script->GetScriptFullClassName();
+    return core::string();
+}
+
+bool MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr existingInstance)
+{
+    ReleaseInstance();
+    m_Script = PPtr<MonoScript>(script);
+    SetCache(script != nullptr ? script->GetScriptCache() : nullptr);
+    if (script == nullptr)
+        return false;
+    const int32_t type = GetScriptType();
+    if (type == kScriptTypeClassIsAbstract)
+    {
+        ErrorStringObjectID(FormatString("Can not create instance of abstract class '%s'.", script->GetScriptFullClassName().c_str()),
+                            GetInstanceID());
+        return false;
+    }
+    if (type != kScriptTypeMonoBehaviourDerived && type != kScriptTypeScriptableObjectDerived)
+    {
+        ErrorStringObjectID(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                                         script->GetScriptFullClassName().c_str()),
+                            GetInstanceID());
+        return false;
+    }
+    ScriptingObjectPtr instance = existingInstance;
+    if (instance == nullptr)
+        instance = CreateScriptingObject(GetClass());
+    if (instance == nullptr)
+    {
+        ErrorStringObjectID(FormatString("The script '%s' could not be instantiated!", script->GetScriptFullClassName().c_str()),
+                            GetInstanceID());
+        return false;
+    }
+    SetCachedScriptingObject(instance);
+    return true;
+}
+
+ScriptingObjectPtr MonoBehaviour::GetInstance() const
+{
+    return GetScriptingGCHandleTarget(m_Instance);
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    ScriptingObjectPtr instance = GetInstance();
+    return instance != nullptr && GetCachedPtrFromScriptingWrapper(instance) != nullptr;
+}
+
+void MonoBehaviour::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+    {
+        ReleaseInstance();
+        return;
+    }
+    ReleaseInstance();
+    SetCachedPtrOnScriptingWrapper(object, this);
+    m_Instance = AcquireStrongScriptingGCHandle(object);
+}
+
+void MonoBehaviour::ReleaseInstance()
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance != nullptr)
+        SetCachedPtrOnScriptingWrapper(instance, nullptr);
+    ReleaseScriptingGCHandle(m_Instance);
+}
+
+// ---- Naming ----
+
+const char* MonoBehaviour::GetName() const
+{
+    if (m_GameObject != nullptr)
+        return Behaviour::GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (m_GameObject != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name.assign(name != nullptr ? name : "");
+}
+
+// ---- Calls ----
+
+bool MonoBehaviour::CallMethodSlot(int32_t slot)
+{
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr)
+        return true;
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = 1;
+    CallMethodSlot(kScriptSlotInternalAwake);
+    if (!CallMethodSlot(kScriptSlotAwake) && IsInstanceAlive())
+        SetEnabled(false);
+}
+
+void MonoBehaviour::CallStart()
+{
+    if (m_DidStart != 0)
+        return;
+    m_DidStart = 1;
+    if (ScriptingMethodPtr main = GetMethod(kScriptSlotCoroutineMain))
+        InvokeMethodOrCoroutine(*this, main, nullptr);
+    if (!IsInstanceAlive())
+        return;
+    if (ScriptingMethodPtr start = GetMethod(kScriptSlotCoroutineStart))
+        InvokeMethodOrCoroutine(*this, start, nullptr);
+}
+
+bool MonoBehaviourCallStartDelayed(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallStart();
+    return true;
+}
+
+void MonoBehaviour::CallUpdateMethod(int32_t slot)
+{
+    if (IsStateMachineScript() || !HasInstance())
+        return;
+    if (m_DidStart == 0)
+        CallStart();
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr || m_GameObject == nullptr || !IsInstanceAlive() || !m_GameObject->IsActive())
+        return;
+    ScriptingInvocation invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// ---- Lists ----
+
+void MonoBehaviour::JoinUpdateLists()
+{
+    const int32_t order = m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
+    if (GetMethod(kScriptSlotUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptSlotFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptSlotLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    // No immediate-mode GUI in this player.
+    if (GetMethod(kScriptSlotGUI) != nullptr)
+        ConsolePrintf("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+}
+
+void MonoBehaviour::LeaveUpdateLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (!HasInstance() || IsStateMachineScript())
+        return;
+    if (GetMethod(kScriptSlotCoroutineStart) != nullptr || GetMethod(kScriptSlotCoroutineMain) != nullptr)
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->CallDelayed(&MonoBehaviourCallStartDelayed, GetInstanceID(), nullptr, nullptr, kStartCallModes, -10.0f, 0.0f);
+    JoinUpdateLists();
+    if (m_DidAwake == 0)
+    {
+        CallAwake();
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    if (m_GameObject != nullptr && m_GameObject->IsActive())
+        CallMethodSlot(kScriptSlotOnEnableInternal);
+    if (m_GameObject != nullptr && m_GameObject->IsActive())
+    {
+        CallMethodSlot(kScriptSlotOnEnable);
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    LeaveUpdateLists();
+    if (IsStateMachineScript())
+        return;
+    if (m_DidAwake != 0)
+    {
+        if (IsInstanceAlive())
+            CallMethodSlot(kScriptSlotOnDisable);
+        if (IsInstanceAlive())
+            CallMethodSlot(kScriptSlotOnDisableInternal);
+    }
+    if (IsInstanceAlive() && (GetMethod(kScriptSlotCoroutineStart) != nullptr || GetMethod(kScriptSlotCoroutineMain) != nullptr))
+        if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+            calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviourCallStartDelayed, nullptr, nullptr);
+}
+
+// ---- Awake, deactivation, destruction ----
+
+void MonoBehaviour::AwakeAfterLoad(AwakeMode mode)
+{
+    if (m_GameObject != nullptr)
+        m_GameObject->SetSupportedMessagesDirty();
+    if (!HasInstance())
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+    const bool stateMachine = IsStateMachineScript();
+    const bool active = m_GameObject != nullptr && m_GameObject->IsActive();
+    if ((mode & 0x10) != 0 && active && !stateMachine && GetMethod(kScriptSlotDidApplyAnimationProperties) != nullptr)
+        CallMethodSlot(kScriptSlotDidApplyAnimationProperties);
+    if (!stateMachine && GetEnabled() && active)
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+    if (m_DidAwake == 0)
+    {
+        const bool disabledOnActive = !stateMachine && active;
+        const bool scriptableObject = GetScriptType() == kScriptTypeScriptableObjectDerived && !stateMachine;
+        const bool stateMachineRuns = stateMachine && GetEnabled() &&
+                                      (m_ScriptCache->sharedBetweenAnimators != 0 || !IsPersistent());
+        if (disabledOnActive || scriptableObject || stateMachineRuns)
+        {
+            CallAwake();
+            if (!IsInstanceAlive())
+                return;
+        }
+        if (scriptableObject || stateMachineRuns)
+        {
+            CallMethodSlot(kScriptSlotOnEnableInternal);
+            if (!IsInstanceAlive())
+                return;
+            CallMethodSlot(kScriptSlotOnEnable);
+            if (!IsInstanceAlive())
+                return;
+        }
+    }
+    Behaviour::AwakeAfterLoad(mode);
+}
+
+void MonoBehaviour::Deactivate(int32_t deactivateMode)
+{
+    StopAllCoroutines(*this);
+    Behaviour::Deactivate(deactivateMode);
+}
+
+void MonoBehaviour::WillRemove()
+{
+    if (m_IsDestroying != 0)
+    {
+        ErrorStringObjectID("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
+                            GetInstanceID());
+        return;
+    }
+    m_IsDestroying = 1;
+    if (!HasInstance() || m_DidAwake == 0)
+        return;
+    if (GetScriptType() == kScriptTypeScriptableObjectDerived)
+    {
+        CallMethodSlot(kScriptSlotOnDisable);
+        if (IsInstanceAlive())
+            CallMethodSlot(kScriptSlotOnDisableInternal);
+    }
+    if (IsInstanceAlive())
+        CallMethodSlot(kScriptSlotOnDestroy);
+}
+
+bool MonoBehaviour::CallDisableBeforeDestroy()
+{
+    if (!HasInstance())
+        return true;
+    const bool stateMachine = IsStateMachineScript();
+    const bool scriptableObject = GetScriptType() == kScriptTypeScriptableObjectDerived && !stateMachine;
+    const bool stateMachineRuns = stateMachine && (m_ScriptCache->sharedBetweenAnimators != 0 || !IsPersistent());
+    if (scriptableObject || stateMachineRuns)
+    {
+        CallMethodSlot(kScriptSlotOnDisable);
+        if (IsInstanceAlive())
+            CallMethodSlot(kScriptSlotOnDisableInternal);
+    }
+    return IsInstanceAlive();
+}
+
+uint32_t MonoBehaviour::GetSupportedMessages()
+{
+    if (!HasInstance())
+        return 0;
+    uint32_t mask = 0;
+    const dynamic_array<MessageIdentifier*>& messages = MessageIdentifier::GetMessageList();
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        const MessageIdentifier& message = *messages[i];
+        if (message.HasOption(MessageIdentifier::kSendToScripts) && message.HasOption(MessageIdentifier::kUseNotificationCache) &&
+            GetMethod(kScriptSlotFirstMessage + static_cast<int32_t>(i)) != nullptr)
+            mask |= message.GetCachedMask();
+    }
+    return mask;
+}
+
+bool IsObjectMonoBehaviour(const Object* object)
+{
+    return object != nullptr && object->GetInstanceID() != kInstanceIDNone &&
+           object->GetTypeRecord() == MonoBehaviour::GetTypeStatic();
+}
+
+MonoBehaviour* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || klass == nullptr)
+        return nullptr;
+    MonoScript* script = manager->FindRuntimeScript(klass);
+    if (script == nullptr)
+        script = manager->RegisterRuntimeScript(klass);
+    if (script == nullptr)
+        return nullptr;
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+        Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic(), kInstanceIDNone, kMemBaseObject));
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script);
+    gameObject.AddComponentToList(*behaviour);
+    return behaviour;
+}

@@ -1,0 +1,128 @@
+// MonoBehaviour: the native component that hosts one script instance on a game object (and,
+// without a game object, the native side of a scriptable object). It decides when the script's
+// lifecycle messages run, joins the per-frame update lists while enabled in an active game
+// object, and owns the script's coroutines.
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+class MonoScript;
+struct Coroutine;
+
+class MonoBehaviour : public Behaviour
+{
+    DAVOR_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+public:
+    MonoBehaviour(MemLabelId label, CreationMode mode);
+    ~MonoBehaviour() override;
+
+    // Class callbacks: the component-message handler and the internal calls.
+    static void InitializeClass();
+    static void CleanupClass();
+    // Installs the class-wide component-message handler; between the numbering of the messages
+    // and the resolving of the handler tables.
+    static void RegisterMessageHandlers(class MessageHandler& handler);
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeMode mode) override;
+    void ResetWithScriptCallback() override {}
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    void WillRemove() override;
+    void Deactivate(int32_t deactivateMode) override;
+
+    void Update() override { CallUpdateMethod(kScriptSlotUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kScriptSlotFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kScriptSlotLateUpdate); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // ---- The script ----
+    // Takes the script's shared cache and creates the instance (or binds the given one). Logs and
+    // keeps no instance when the script's class cannot be instantiated.
+    bool SetScript(MonoScript* script, ScriptingObjectPtr existingInstance = nullptr);
+    MonoScript* GetScript() const;
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
+    // The script instance, or null.
+    ScriptingObjectPtr GetInstance() const;
+    // An instance that still has its native side.
+    bool IsInstanceAlive() const;
+    bool HasInstance() const { return GetInstance() != nullptr; }
+    // Holds the script object strongly and points its wrapper at this behaviour; null releases it.
+    void SetCachedScriptingObject(ScriptingObjectPtr object);
+    void ReleaseInstance();
+    ScriptingMethodPtr GetMethod(int32_t slot) const
+    {
+        return m_Methods != nullptr && slot >= 0 && static_cast<size_t>(slot) < m_MethodCount ? m_Methods[slot] : nullptr;
+    }
+    bool IsStateMachineScript() const { return m_ScriptCache != nullptr && m_ScriptCache->isStateMachine != 0; }
+    int32_t GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1; }
+    // "Namespace.Class" of the script, or empty.
+    core::string GetScriptFullClassName() const;
+
+    // ---- Lifecycle ----
+    void CallAwake();
+    // Main, then Start, once; a coroutine Start starts a coroutine.
+    void CallStart();
+    void CallUpdateMethod(int32_t slot);
+    // Before a host that is not a component is destroyed: OnDisable for scriptable objects.
+    bool CallDisableBeforeDestroy();
+    // Calls the slot's method on the instance with the behaviour as log context; true when it
+    // raised nothing.
+    bool CallMethodSlot(int32_t slot);
+
+    bool DidAwake() const { return m_DidAwake != 0; }
+    bool DidStart() const { return m_DidStart != 0; }
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+    // The cached-support messages whose method this script implements.
+    uint32_t GetSupportedMessages() override;
+
+    // ---- Coroutines ----
+    List<Coroutine>& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // The stored form: the Behaviour fields, the script reference and the name.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
+
+private:
+    void SetCache(MonoScriptCache* cache);
+    void ReleaseCache();
+    void JoinUpdateLists();
+    void LeaveUpdateLists();
+
+    core::string m_Name;
+    List<Coroutine> m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    PPtr<MonoScript> m_Script;
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodPtr* m_Methods;
+    size_t m_MethodCount;
+    ScriptingGCHandle m_Instance;
+    uint8_t m_DidAwake;
+    uint8_t m_DidStart;
+    uint8_t m_UseGUILayout;
+    uint8_t m_IsDestroying;
+};
+
+// Called by the delayed-call manager for a queued Start.
+bool MonoBehaviourCallStartDelayed(Object* object, void* userData);
+
+// True for a registered object whose native type is MonoBehaviour.
+bool IsObjectMonoBehaviour(const Object* object);
+
+// A script component of the class on the game object: creates (or finds) the class's script asset,
+// the component with its instance, and adds it, which awakes it.
+MonoBehaviour* AddScriptComponent(class GameObject& gameObject, ScriptingClassPtr klass);

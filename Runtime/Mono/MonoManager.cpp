@@ -1,0 +1,366 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoClassRecord.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScriptClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+DAVOR_IMPLEMENT_OBJECT_CLASS(MonoManager, kMonoManagerClassID, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(MonoManager)
+
+namespace
+{
+using ScriptRuntime::ScriptClass;
+
+ScriptClass* ToClass(ScriptingClassPtr klass)
+{
+    return reinterpret_cast<ScriptClass*>(klass);
+}
+ScriptingClassPtr FromClass(const ScriptClass* klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(const_cast<ScriptClass*>(klass));
+}
+
+// The last path component without its extension (cut at the last '.' after the last '/').
+core::string AssemblyStem(const core::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const size_t start = slash == core::string::npos ? 0 : slash + 1;
+    size_t dot = name.rfind('.');
+    if (dot == core::string::npos || dot < start)
+        dot = name.size();
+    return core::string(name.c_str() + start, dot - start, kMemTempAlloc);
+}
+
+MonoScript* AsMonoScript(Object* object)
+{
+    return object != nullptr && object->Is<MonoScript>() ? static_cast<MonoScript*>(object) : nullptr;
+}
+
+void InvokeStaticIfPresent(const char* assembly, const char* className, const char* methodName)
+{
+    ScriptingClassPtr klass = FindScriptingClass(assembly, "DavorEngine", className);
+    ScriptingMethodPtr method = klass != nullptr ? GetScriptingMethodByNameWithFlags(klass, methodName, -1, kScriptingMethodStaticOnly) : nullptr;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+} // namespace
+
+MonoManager::MonoManager(MemLabelId label, CreationMode mode)
+    : GlobalGameManager(label, mode)
+    , m_Scripts(kMemScriptManager)
+    , m_AssemblyNames(kMemScriptManager)
+    , m_AssemblyTypes(kMemScriptManager)
+    , m_AssemblyImages(kMemScriptManager)
+    , m_AssemblyIndex(kMemScriptManager)
+{
+}
+
+MonoManager::~MonoManager()
+{
+    CleanupCommonScriptingClasses(GetCommonScriptingClasses());
+    ResetMonoClassRecord();
+}
+
+void MonoManager::AwakeAfterLoad(AwakeMode mode)
+{
+    GlobalGameManager::AwakeAfterLoad(mode);
+    LoadAssemblies();
+    SetupStackTraceProjectFolder();
+}
+
+void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types)
+{
+    m_AssemblyNames.clear();
+    for (const core::string& name : names)
+        m_AssemblyNames.push_back(core::string(name.c_str(), kMemScriptManager));
+    m_AssemblyTypes = types;
+}
+
+void MonoManager::LoadAssemblies()
+{
+    m_AssemblyImages.clear();
+    m_AssemblyImages.resize_initialized(m_AssemblyNames.size(), nullptr);
+    m_AssemblyIndex.clear();
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        const core::string& name = m_AssemblyNames[i];
+        if (name.empty())
+            continue;
+        ScriptRuntime::Assembly* assembly = ScriptRuntime::OpenAssembly(name.c_str());
+        if (assembly == nullptr)
+            continue;
+        ScriptRuntime::Image* image = ScriptRuntime::GetAssemblyImage(assembly);
+        m_AssemblyImages[i] = image;
+        if (image == nullptr)
+            continue;
+        m_AssemblyIndex[core::string(name.c_str(), kMemScriptManager)] = static_cast<int32_t>(i);
+        m_AssemblyIndex[core::string(AssemblyStem(name).c_str(), kMemScriptManager)] = static_cast<int32_t>(i);
+    }
+    InvokeStaticIfPresent(DavorEngine::kMonoScriptClassesAssembly, "DavorSynchronizationContext", "InitializeSynchronizationContext");
+    InvokeStaticIfPresent("DavorEngine.dll", "UnhandledExceptionHandler", "RegisterUECatcher");
+}
+
+void MonoManager::SetupStackTraceProjectFolder()
+{
+    InitializeCommonScriptingClasses(GetCommonScriptingClasses());
+    ResetMonoClassRecord();
+    ScriptingClassPtr utility = FindScriptingClass(DavorEngine::kMonoScriptClassesAssembly, "DavorEngine", "StackTraceUtility");
+    ScriptingMethodPtr setFolder =
+        utility != nullptr ? GetScriptingMethodByNameWithFlags(utility, "SetProjectFolder", 1, kScriptingMethodStaticOnly) : nullptr;
+    if (setFolder == nullptr)
+        return;
+    core::string folder = GetFileSystem().GetCurrentDirectory();
+    if (!folder.empty())
+        folder += "/";
+    ScriptingInvocation invocation(setFolder);
+    invocation.AddString(folder.c_str());
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+ScriptingClassPtr MonoManager::FindClassInAssemblies(const char* assemblyName, const char* classNamespace, const char* className) const
+{
+    if (assemblyName == nullptr || className == nullptr)
+        return nullptr;
+    const char* ns = classNamespace != nullptr ? classNamespace : "";
+    if (std::strcmp(assemblyName, "mscorlib.dll") == 0)
+        return FromClass(ScriptRuntime::FindClass(ScriptRuntime::GetCorlibImage(), ns, className));
+    auto found = m_AssemblyIndex.find(core::string(assemblyName, kMemTempAlloc));
+    if (found == m_AssemblyIndex.end())
+        return nullptr;
+    const int32_t index = found->second;
+    const auto* image = static_cast<const ScriptRuntime::Image*>(m_AssemblyImages[index]);
+    if (ScriptClass* klass = ScriptRuntime::FindClass(image, ns, className))
+        return FromClass(klass);
+    if (index != 0)
+        return nullptr;
+    for (size_t i = 1; i < m_AssemblyImages.size(); ++i)
+    {
+        if (m_AssemblyImages[i] == nullptr || i >= m_AssemblyTypes.size() || (m_AssemblyTypes[i] & 6) == 0)
+            continue;
+        if (ScriptClass* klass = ScriptRuntime::FindClass(static_cast<const ScriptRuntime::Image*>(m_AssemblyImages[i]), ns, className))
+            return FromClass(klass);
+    }
+    return nullptr;
+}
+
+int32_t MonoManager::GetAssemblyIndex(const void* image) const
+{
+    for (size_t i = 0; i < m_AssemblyImages.size(); ++i)
+        if (image != nullptr && m_AssemblyImages[i] == image)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+const void* MonoManager::GetAssemblyImage(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_AssemblyImages.size() ? m_AssemblyImages[index] : nullptr;
+}
+
+bool MonoManager::HasAssemblyImages() const
+{
+    return std::any_of(m_AssemblyImages.begin(), m_AssemblyImages.end(), [](const void* image) { return image != nullptr; });
+}
+
+void MonoManager::AddScript(InstanceID id)
+{
+    auto at = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), id,
+                               [](const PPtr<MonoScript>& script, InstanceID value) { return script.GetInstanceID() < value; });
+    if (at != m_Scripts.end() && at->GetInstanceID() == id)
+        return;
+    m_Scripts.insert(at, PPtr<MonoScript>::FromInstanceID(id));
+}
+
+MonoScript* MonoManager::RegisterRuntimeScript(ScriptingClassPtr klass)
+{
+    MonoScript* script = static_cast<MonoScript*>(
+        Object::CreateByType(MonoScript::GetTypeStatic(), MonoScript::GetTypeStatic(), kInstanceIDNone, kMemBaseObject));
+    if (script == nullptr)
+        return nullptr;
+    script->Reset();
+    script->Init(klass);
+    AddScript(script->GetInstanceID());
+    script->AwakeAfterLoad(kAwakeCreatedAtRuntime);
+    return script;
+}
+
+MonoScript* MonoManager::FindRuntimeScript(ScriptingClassPtr klass) const
+{
+    for (const PPtr<MonoScript>& ref : m_Scripts)
+    {
+        MonoScript* script = AsMonoScript(Object::FindRegisteredObject(ref.GetInstanceID()));
+        if (script != nullptr && script->GetScriptCache() != nullptr && script->GetClass() == klass)
+            return script;
+    }
+    return nullptr;
+}
+
+MonoScript* MonoManager::FindScriptByClassName(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    const char* dot = std::strrchr(name, '.');
+    const core::string classNamespace(name, dot != nullptr ? static_cast<size_t>(dot - name) : 0, kMemTempAlloc);
+    const char* className = dot != nullptr ? dot + 1 : name;
+    for (const PPtr<MonoScript>& ref : m_Scripts)
+    {
+        MonoScript* script = AsMonoScript(Object::FindRegisteredObject(ref.GetInstanceID()));
+        if (script == nullptr || std::strcmp(script->GetScriptClassName(), className) != 0)
+            continue;
+        if (dot == nullptr || classNamespace == script->GetNameSpace())
+            return script;
+    }
+    return nullptr;
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return static_cast<MonoManager*>(GetGlobalManager(kMonoManagerIndex));
+}
+
+MonoManager& GetMonoManager()
+{
+    return *GetMonoManagerPtr();
+}
+
+bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
+{
+    RegisterMonoInternalCalls();
+    ScriptRuntime::SetUnhandledExceptionPolicy(0);
+    ScriptRuntime::SetCommandLineArguments(argc, argv);
+    ScriptRuntime::SetConfigDirectory(configFolder);
+    ScriptRuntime::SetDataDirectory(dataFolder);
+    ScriptRuntime::SetDebuggerOptions("");
+    ScriptRuntime::Initialize("VO2DIZ Root Domain", "unused_application_configuration");
+    InstallScriptingStaticCallRuntime();
+    DavorEngine::RegisterMonoScriptClasses();
+    return true;
+}
+
+void ShutdownScriptingRuntime()
+{
+    ClearScriptCacheMap();
+    ScriptRuntime::Shutdown();
+}
+
+bool RegisterMonoClasses()
+{
+    constexpr const char* kModule = "Core";
+    bool ok = RegisterObjectClass<MonoScript>(kModule);
+    ok &= RegisterObjectClass<MonoManager>(kModule);
+    ok &= RegisterObjectClass<MonoBehaviour>(kModule, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
+    return ok;
+}
+
+void RegisterMonoInternalCalls()
+{
+    RegisterCoroutineInternalCalls();
+}
+
+const TypeRecord* GetNativeTypeForScriptingClass(ScriptingClassPtr klass)
+{
+    const MonoClassRecord& record = GetMonoClassRecord();
+    if (record.engineObject == nullptr)
+        return nullptr;
+    const bool scriptIsHosted = (record.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, record.monoBehaviour)) ||
+                                (record.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, record.scriptableObject));
+    for (ScriptClass* current = ToClass(klass); current != nullptr && ScriptRuntime::IsSubclassOf(current, ToClass(record.engineObject), false);
+         current = current->parent)
+    {
+        const char* name = current->name;
+        if (std::strcmp(name, "ScriptableObject") == 0 && std::strcmp(current->nameSpace, "DavorEngine") == 0)
+            name = "MonoBehaviour";
+        const TypeRecord* type = TypeRegistry::FindTypeByName(name);
+        if (type == nullptr)
+            continue;
+        const bool nativeIsHost = type->IsDerivedFrom(MonoBehaviour::GetTypeStatic());
+        if (nativeIsHost == scriptIsHosted)
+            return type;
+    }
+    return nullptr;
+}
+
+int32_t QueryDefaultScriptExecutionOrder(ScriptingClassPtr klass)
+{
+    ScriptingClassPtr helper = FindScriptingClass(DavorEngine::kMonoScriptClassesAssembly, "DavorEngine", "AttributeHelperEngine");
+    ScriptingMethodPtr method =
+        helper != nullptr ? GetScriptingMethodByNameWithFlags(helper, "GetDefaultExecutionOrderFor", 1, kScriptingMethodStaticOnly) : nullptr;
+    if (method == nullptr || klass == nullptr)
+        return 0;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptRuntime::GetTypeObject(ToClass(klass))));
+    ScriptingExceptionPtr exception = nullptr;
+    return invocation.InvokeReturnInt(&exception);
+}
+
+ScriptingMethodPtr FindScriptingMethodAnyArgs(ScriptingClassPtr klass, const char* name)
+{
+    return klass != nullptr ? GetScriptingMethodByName(klass, name, -1) : nullptr;
+}
+
+ScriptingMethodPtr FindScriptingMethodInClassOrBases(ScriptingClassPtr klass, const char* name, int flags)
+{
+    if ((flags & kScriptingMethodThisClassOnly) != 0)
+        return klass != nullptr ? GetScriptingMethodByNameWithFlags(klass, name, -1, flags) : nullptr;
+    for (ScriptingClassPtr current = klass; current != nullptr; current = GetScriptingClassParent(current))
+        if (ScriptingMethodPtr method = GetScriptingMethodByNameWithFlags(current, name, -1, flags | kScriptingMethodThisClassOnly))
+            return method;
+    return nullptr;
+}
+
+ScriptingClassPtr SkipGenericBaseClasses(ScriptingClassPtr klass, ScriptingClassPtr stopClass)
+{
+    for (ScriptClass* current = ToClass(klass); current != nullptr; current = current->parent)
+        if (FromClass(current) == stopClass || !current->Is(ScriptRuntime::kClassGeneric))
+            return FromClass(current);
+    return nullptr;
+}
+
+void DestroyObjectFromScripting(InstanceID id, float delay)
+{
+    Object* object = Object::FindRegisteredObject(id);
+    if (object == nullptr)
+        return;
+    if (delay <= 0.0f)
+    {
+        auto disableBehaviours = [](GameObject& go) {
+            for (uint32_t i = 0; i < go.GetComponentCount(); ++i)
+                if (Davor::Component* component = go.GetComponentAtIndex(i); component != nullptr && component->Is<Behaviour>())
+                    component->SetEnabled(false);
+        };
+        if (object->Is<Behaviour>())
+            static_cast<Behaviour*>(object)->SetEnabled(false);
+        else if (object->Is<GameObject>())
+        {
+            GameObject& go = *static_cast<GameObject*>(object);
+            disableBehaviours(go);
+            if (Transform* transform = static_cast<Transform*>(go.GetTransformComponent()))
+                for (uint32_t i = 0; i < transform->GetChildCount(); ++i)
+                    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                        disableBehaviours(*child);
+        }
+    }
+    DestroyObjectDelayed(object, delay);
+}
