@@ -28,11 +28,6 @@ ScreenManagerIPhone& GetScreenManagerIPhone()
     return s_ScreenManagerIPhone;
 }
 
-int32_t ShellMainScreenMaxFramerate()
-{
-    return 30;
-}
-
 bool IsScreenSleepEnabled()
 {
     return s_ScreenSleepEnabled.load();

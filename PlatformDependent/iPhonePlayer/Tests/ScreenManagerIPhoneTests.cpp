@@ -109,7 +109,8 @@ TEST(ScreenManagerIPhone, RenderingSizePrefersTheRequest)
     screen.EngineRenderingSize(width, height);
     EXPECT_EQ(600, width);
     EXPECT_EQ(1200, height);
-    EXPECT_EQ(30, screen.GetResolution().refreshRate);
+    // The main screen's maximum frame rate (60 on the stand-in screens).
+    EXPECT_EQ(60, screen.GetResolution().refreshRate);
     screen.SetAllowOrientation(kLandscapeLeft, false);
     EXPECT_TRUE(screen.AutorotationSettingsChanged());
     EXPECT_FALSE(screen.GetAllowOrientation(kLandscapeLeft));

@@ -1,0 +1,7 @@
+#include "Classes/Davor/DisplayHooks.h"
+
+DisplayHooks& GetDisplayHooks()
+{
+    static DisplayHooks s_Hooks;
+    return s_Hooks;
+}
