@@ -1,7 +1,5 @@
 #include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
 
-#include <atomic>
-
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -15,8 +13,6 @@
 
 namespace
 {
-std::atomic<ManagedWrapperLookup> s_WrapperLookup{nullptr};
-
 void Run(void* transfer, uint8_t kind, uint8_t variant, ScriptingObjectPtr instance, ScriptingClassPtr klass,
          ManagedCommandListCacheSlot* cache)
 {
@@ -74,11 +70,6 @@ void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr
     Run(&transfer, kManagedInstanceIDRemap, kManagedVariantReferencesOnly, instance, klass, cache);
 }
 
-void SetManagedWrapperLookup(ManagedWrapperLookup lookup)
-{
-    s_WrapperLookup.store(lookup, std::memory_order_release);
-}
-
 ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions)
 {
     if (id == kInstanceIDNone)
@@ -91,10 +82,7 @@ ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fiel
     }
     else
         object = PPtr<Object>::Dereference(id);
-    const ManagedWrapperLookup lookup = s_WrapperLookup.load(std::memory_order_acquire);
-    if (object == nullptr || lookup == nullptr)
-        return nullptr;
-    ScriptingObjectPtr wrapper = lookup(object);
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(object);
     if (wrapper == nullptr)
         return nullptr;
     // A reference of another class than the field's would break the field's type: store none.

@@ -13,7 +13,6 @@ class BinaryWriteTransfer;
 class ConvertingReadTransfer;
 class TypeTreeBuildTransfer;
 class InstanceIDRemapTransfer;
-class Object;
 
 // Transfers the fields of `instance` (an object of `klass`). With a cache slot the class's lists
 // are built on first use and kept there (release with DestroyManagedCommandListCache); without
@@ -33,13 +32,8 @@ void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr
 // Frees the lists published in a slot and empties it (when the script class's records go away).
 void DestroyManagedCommandListCache(ManagedCommandListCacheSlot& cache);
 
-// How a reference field finds the script object of an engine object: installed by the layer that
-// binds engine objects to their script wrappers (gets or creates the wrapper). Until one is
-// installed, references read back as null.
-using ManagedWrapperLookup = ScriptingObjectPtr (*)(Object* object);
-void SetManagedWrapperLookup(ManagedWrapperLookup lookup);
-
-// The script object for a stored reference: null for ID 0, for an ID no live object has, and for
-// an object whose script class does not derive from the field's class. With kThreadedSerialization
+// The script object for a stored reference (the engine object's wrapper, made when missing): null
+// for ID 0, for an ID no live object has, and for an object whose script class does not derive
+// from the field's class. With kThreadedSerialization
 // the object is looked up under the object registry lock.
 ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions);

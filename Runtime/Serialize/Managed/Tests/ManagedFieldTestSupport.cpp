@@ -6,23 +6,6 @@ using namespace ScriptRuntime;
 using ::Object;
 namespace
 {
-// Engine objects and their wrappers; program statics are scanned by the collector.
-struct Binding
-{
-    Object* engineObject;
-    NativeWrapper* wrapper;
-};
-Binding s_Bindings[64];
-int s_BindingCount = 0;
-
-ScriptingObjectPtr LookupWrapper(Object* object)
-{
-    for (int i = 0; i < s_BindingCount; ++i)
-        if (s_Bindings[i].engineObject == object)
-            return reinterpret_cast<ScriptingObjectPtr>(s_Bindings[i].wrapper);
-    return nullptr;
-}
-
 // Registers the class unless a class of that name exists; either way T's slot names the class.
 template <typename T>
 ScriptClass* Define(ClassBuilder<T>& builder, const char* nameSpace, const char* name)
@@ -236,24 +219,11 @@ void ManagedFieldFixture::SetUp()
 {
     ObjectModelFixture::SetUp();
     RegisterManagedTestClasses();
-    s_BindingCount = 0;
-    SetManagedWrapperLookup(&LookupWrapper);
-}
-
-void ManagedFieldFixture::TearDown()
-{
-    SetManagedWrapperLookup(nullptr);
-    for (int i = 0; i < s_BindingCount; ++i)
-        s_Bindings[i] = Binding{nullptr, nullptr};
-    s_BindingCount = 0;
-    ObjectModelFixture::TearDown();
 }
 
 void ManagedFieldFixture::BindWrapper(Object* engineObject, NativeWrapper* wrapper)
 {
-    ASSERT_LT(s_BindingCount, 64);
-    wrapper->m_CachedPtr = engineObject;
-    s_Bindings[s_BindingCount++] = Binding{engineObject, wrapper};
+    BindScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper), engineObject);
 }
 
 dynamic_array<uint8_t> ManagedFieldFixture::Write(ScriptingObjectPtr instance, ScriptingClassPtr klass, uint32_t options,

@@ -204,7 +204,6 @@ class ManagedFieldFixture : public ObjectModelFixture
 protected:
     void RegisterTestClasses() override { ASSERT_TRUE(RegisterGameObjectClasses()); }
     void SetUp() override;
-    void TearDown() override;
 
     // An engine object with a wrapper of the given script class bound to it.
     template <typename W>
