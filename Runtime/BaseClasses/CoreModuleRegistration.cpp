@@ -12,6 +12,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Scripting/TextAsset.h"
 
 bool RegisterCoreModuleClasses()
 {
@@ -30,6 +31,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<PlayerSettings>(kModule, &PlayerSettings::RegisterRenamedFields);
     ok &= RegisterObjectClass<QualitySettings>(kModule);
     ok &= RegisterObjectClass<PreloadData>(kModule);
+    ok &= RegisterObjectClass<TextAsset>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

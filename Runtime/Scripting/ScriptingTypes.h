@@ -11,6 +11,8 @@ struct ScriptingObject;
 using ScriptingClassPtr = ScriptingClass*;
 using ScriptingMethodPtr = ScriptingMethod*;
 using ScriptingObjectPtr = ScriptingObject*;
+using ScriptingArrayPtr = ScriptingObject*;
+using ScriptingExceptionPtr = ScriptingObject*;
 
 // A reference to a script object: kind 2 holds the object directly; any other kind goes
 // through the runtime's handle table (handle -1: no object).

@@ -1,0 +1,14 @@
+#include "Runtime/ScriptingGenerated/InternalCallRegistrar.h"
+
+#include "Runtime/Export/ComponentSearch.bindings.h"
+#include "Runtime/Export/MonoBehaviourInvoke.bindings.h"
+#include "Runtime/Export/TextAsset.bindings.h"
+#include "Runtime/Scripting/InternalCalls.h"
+
+void InternalCallRegistrar()
+{
+#define DAVOR_INTERNAL_CALL(Name, Function) RegisterInternalCall(Name, reinterpret_cast<const void*>(Function));
+#include "Runtime/ScriptingGenerated/InternalCallList.h"
+#undef DAVOR_INTERNAL_CALL
+}
+
