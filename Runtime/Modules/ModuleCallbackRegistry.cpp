@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "Modules/AssetBundle/AssetBundleModule.h"
+#include "Modules/DavorWebRequestAssetBundle/DavorWebRequestAssetBundleModule.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeStatic.h"
@@ -50,6 +52,8 @@ void InitializeModules(ModuleCallbackRegistry& registry)
 void RegisterAllModules()
 {
     RegisterModule_HttpFileSystem();
+    RegisterModule_AssetBundle();
+    RegisterModule_DavorWebRequestAssetBundle();
 }
 
 // ---- the HTTP file-system boot options ----

@@ -41,6 +41,8 @@ struct BundleSpec
     uint32_t runtimeCompatibility = 1;
     std::vector<Asset> assets = {{"assets/things/alpha.asset", "alpha"}, {"assets/things/beta.asset", "beta"}};
     int compression = kArchiveCompressionLz4;
+    // A bundle of streamed scenes: the container keys are scene paths.
+    bool scenes = false;
 };
 
 // Instance IDs that the bare writer stores as file ID and that are then rewritten to (0, pathID).
@@ -69,6 +71,7 @@ inline dynamic_array<uint8_t> MakeSerializedFile(const BundleSpec& spec)
     bundle->SetName(spec.bundleName.c_str());
     bundle->m_AssetBundleName = spec.bundleName.c_str();
     bundle->m_RuntimeCompatibility = spec.runtimeCompatibility;
+    bundle->m_IsStreamedSceneAssetBundle = spec.scenes;
     for (size_t i = 0; i < spec.assets.size(); ++i)
     {
         AssetInfo info;
