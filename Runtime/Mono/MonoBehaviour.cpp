@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -20,6 +21,8 @@
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kMonoBehaviourClassID, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)
+
+static_assert(2 * sizeof(void*) == ScriptRuntime::kObjectHeaderSize);
 
 template <class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
@@ -156,15 +159,9 @@ bool MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr existingIns
     return true;
 }
 
-ScriptingObjectPtr MonoBehaviour::GetInstance() const
+ScriptingObjectPtr MonoBehaviour::GetInstanceFromHandle() const
 {
     return GetScriptingGCHandleTarget(m_Instance);
-}
-
-bool MonoBehaviour::IsInstanceAlive() const
-{
-    ScriptingObjectPtr instance = GetInstance();
-    return instance != nullptr && GetCachedPtrFromScriptingWrapper(instance) != nullptr;
 }
 
 void MonoBehaviour::SetCachedScriptingObject(ScriptingObjectPtr object)
@@ -206,16 +203,24 @@ void MonoBehaviour::SetName(const char* name)
 
 // ---- Calls ----
 
+// The plain invocation of a parameterless message: no argument record to fill, the exception
+// caught at the runtime's boundary and logged with the behaviour as context.
+bool MonoBehaviour::InvokeWithoutArguments(ScriptingMethodPtr method) const
+{
+    ScriptRuntime::Object* raised = nullptr;
+    ScriptRuntime::Invoke(reinterpret_cast<const ScriptRuntime::ScriptMethod*>(method), GetInstance(), nullptr, &raised);
+    if (raised == nullptr)
+        return true;
+    LogScriptingException(reinterpret_cast<ScriptingExceptionPtr>(raised), GetInstanceID(), nullptr, true);
+    return false;
+}
+
 bool MonoBehaviour::CallMethodSlot(int32_t slot)
 {
     ScriptingMethodPtr method = GetMethod(slot);
     if (method == nullptr)
         return true;
-    ScriptingInvocation invocation(GetInstance(), method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    return InvokeWithoutArguments(method);
 }
 
 void MonoBehaviour::CallAwake()
@@ -254,10 +259,7 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
     ScriptingMethodPtr method = GetMethod(slot);
     if (method == nullptr || m_GameObject == nullptr || !IsInstanceAlive() || !m_GameObject->IsActive())
         return;
-    ScriptingInvocation invocation(GetInstance(), method);
-    invocation.objectInstanceIDContextForException = GetInstanceID();
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    InvokeWithoutArguments(method);
 }
 
 // ---- Lists ----

@@ -53,9 +53,17 @@ public:
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
     // The script instance, or null.
-    ScriptingObjectPtr GetInstance() const;
-    // An instance that still has its native side.
-    bool IsInstanceAlive() const;
+    ScriptingObjectPtr GetInstance() const
+    {
+        return m_Instance.m_Kind == ScriptingGCHandle::kKindDirect ? m_Instance.m_Object : GetInstanceFromHandle();
+    }
+    // An instance that still has its native side (its wrapper's native pointer, the word after the
+    // object header, is set).
+    bool IsInstanceAlive() const
+    {
+        ScriptingObjectPtr instance = GetInstance();
+        return instance != nullptr && *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + kScriptObjectHeaderSize) != nullptr;
+    }
     bool HasInstance() const { return GetInstance() != nullptr; }
     // Holds the script object strongly and points its wrapper at this behaviour; null releases it.
     void SetCachedScriptingObject(ScriptingObjectPtr object);
@@ -96,6 +104,9 @@ public:
     DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
+    static constexpr size_t kScriptObjectHeaderSize = 2 * sizeof(void*);
+    ScriptingObjectPtr GetInstanceFromHandle() const;
+    bool InvokeWithoutArguments(ScriptingMethodPtr method) const;
     void SetCache(MonoScriptCache* cache);
     void ReleaseCache();
     void JoinUpdateLists();
