@@ -819,9 +819,10 @@ void ArrayWrapper(const ManagedFieldCommand& command, ManagedFieldContext& conte
         return;
     ManagedArrayAccess access = OpenManagedArray(context, command);
     ManagedArrayHolder holder = GetManagedArray(access);
-    if constexpr (kIsRemap<TF>)
+    // The remap presents an empty array for a field without one, the converting read for a new list.
+    if constexpr (kIsRemap<TF> || kIsConverting<TF>)
     {
-        if (holder.array == nullptr && access.items != nullptr)
+        if (holder.array == nullptr && access.items != nullptr && (kIsRemap<TF> || access.newList))
         {
             holder.array = ScriptRuntime::NewArrayUnchecked(command.valueClass, 0);
             holder.count = 0;
@@ -944,7 +945,10 @@ ManagedArrayAccess OpenManagedArray(const ManagedFieldContext& context, const Ma
     access.listField = static_cast<uint8_t**>(address);
     access.list = *access.listField;
     if (access.list == nullptr)
+    {
         access.list = reinterpret_cast<uint8_t*>(NewInstance(command.typeClass));
+        access.newList = true;
+    }
     if (access.list != nullptr)
         access.items = reinterpret_cast<Array**>(access.list + kListItemsOffset);
     return access;

@@ -70,6 +70,8 @@ struct ManagedArrayAccess
     // For a generic list: the list object (made when the field is empty) and its field.
     uint8_t* list = nullptr;
     uint8_t** listField = nullptr;
+    // The list object was made here because the field held none.
+    bool newList = false;
     ScriptRuntime::ScriptClass* elementClass = nullptr;
 };
 ManagedArrayAccess OpenManagedArray(const ManagedFieldContext& context, const ManagedFieldCommand& command);

@@ -265,7 +265,8 @@ TEST_F(ManagedBinaryTransferTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     EXPECT_NE(mesh, nullptr);
 
     // A destroyed object's ID resolves to nothing.
-    Read(Write(Handle(source), Handle<Everything>()), Handle(target), Handle<Everything>());
+    // Reading on the loading thread looks the object up under the registry lock.
+    Read(Write(Handle(source), Handle<Everything>()), Handle(target), Handle<Everything>(), kThreadedSerialization);
     EXPECT_EQ(target->tex.Get(), texture);
     texture->m_CachedPtr = nullptr;
     DeleteObjectImmediately(textureObject);

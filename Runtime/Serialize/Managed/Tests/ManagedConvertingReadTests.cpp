@@ -93,6 +93,10 @@ TEST_F(ManagedConvertingReadTest, FieldsTheStoredDataLacksKeepTheirValues)
     EXPECT_TRUE(ScriptRuntime::StringEquals(now->text.Get(), "mine"));
     EXPECT_EQ(now->ints.GetRaw(), nullptr);
     EXPECT_EQ(now->tex.GetRaw(), nullptr);
+    // A list field that held null holds an empty list; the nested struct is untouched.
+    ASSERT_NE(now->bars.Get(), nullptr);
+    EXPECT_EQ(now->bars->Count(), 0);
+    EXPECT_EQ(now->pair.a, 0);
 }
 
 TEST_F(ManagedConvertingReadTest, EveryKindOfFieldReadsBackThroughItsOwnTree)
@@ -175,5 +179,21 @@ TEST_F(ManagedConvertingReadTest, AStoredReferenceOfAnotherClassIsStoredAsNull)
     ReadConverting(bytes, stored, Handle(target), Handle<Everything>(), "Everything");
     EXPECT_EQ(target->tex.GetRaw(), nullptr);
     EXPECT_NE(mesh, nullptr);
+}
+TEST_F(ManagedConvertingReadTest, DataOfTheOtherByteOrderIsSwappedExceptFourByteColours)
+{
+    Endian* layout = New<Endian>();
+    TypeTree stored;
+    BuildTree(stored, Handle(layout), Handle<Endian>(), "Endian");
+    dynamic_array<uint8_t> bytes;
+    const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 30, 40, 0x01, 0x02, 0, 0};
+    for (uint8_t b : data)
+        bytes.push_back(b);
+    Endian* target = New<Endian>();
+    ReadConverting(bytes, stored, Handle(target), Handle<Endian>(), "Endian", kSwapEndianess);
+    EXPECT_EQ(target->l, 0x0102030405060708LL);
+    EXPECT_EQ(target->col.r, 10);
+    EXPECT_EQ(target->col.a, 40);
+    EXPECT_EQ(target->s, 0x0102);
 }
 } // namespace ManagedFieldTests

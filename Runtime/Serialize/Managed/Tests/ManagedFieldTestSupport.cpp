@@ -198,6 +198,13 @@ void RegisterManagedTestClasses()
                                  .Register();
     MakeArrayField(newLayout, "ints", ClassOf<int32_t>());
 
+    ClassBuilder<Endian>(kGameImage, "Game", "Endian")
+        .Parent(ClassOf<Behaviour>())
+        .Field("l", &Endian::l)
+        .Field("col", &Endian::col)
+        .Field("s", &Endian::s)
+        .Register();
+
     ClassBuilder<Loop> loop(kGameImage, "Game", "Loop");
     loop.Base<SObject>().Flags(kClassSerializable);
     ClassBuilder<LoopHolder>(kGameImage, "Game", "LoopHolder")

@@ -167,6 +167,15 @@ public:
     Ref<List<Ref<Bar>>> bars;
 };
 
+// Values whose bytes the other byte order turns around, and one it keeps.
+class Endian : public Behaviour
+{
+public:
+    int64_t l = 0;
+    Col32 col{};
+    int16_t s = 0;
+};
+
 // A class that holds itself through another class: a cycle that only the depth limit stops.
 class Loop;
 class LoopHolder : public SObject
