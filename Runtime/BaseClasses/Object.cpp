@@ -275,6 +275,24 @@ Object* Object::FindRegisteredObject(InstanceID id)
     return FindRegisteredObjectLockHeld(id);
 }
 
+namespace
+{
+Object::PersistentObjectLoader* s_PersistentObjectLoader = nullptr;
+}
+
+void Object::SetPersistentObjectLoader(PersistentObjectLoader* loader)
+{
+    s_PersistentObjectLoader = loader;
+}
+
+Object* Object::FindOrLoadObject(InstanceID id)
+{
+    Object* object = FindRegisteredObject(id);
+    if (object == nullptr && id > 0 && s_PersistentObjectLoader != nullptr)
+        object = s_PersistentObjectLoader(id);
+    return object;
+}
+
 Object* Object::FindRegisteredObjectLockHeld(InstanceID id)
 {
     if (s_Registry == nullptr)

@@ -210,6 +210,12 @@ public:
     static Object* FindRegisteredObject(InstanceID id);
     // The same without locking, for callers that hold the object mutex.
     static Object* FindRegisteredObjectLockHeld(InstanceID id);
+    // Stored objects that are not live are produced through this loader (installed by the
+    // persistent manager); null: IDs of no live object resolve to null.
+    typedef Object* PersistentObjectLoader(InstanceID id);
+    static void SetPersistentObjectLoader(PersistentObjectLoader* loader);
+    // The live object of an ID, else for a positive ID the one the loader finds or reads.
+    static Object* FindOrLoadObject(InstanceID id);
     // Sets to 0 every ID the registry holds, leaving the IDs that still need loading.
     static void DropLoadedInstanceIDs(InstanceID* ids, size_t count);
 

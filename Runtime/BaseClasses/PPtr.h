@@ -23,8 +23,9 @@ public:
     void SetInstanceID(InstanceID id) { m_InstanceID = id; }
     bool IsNull() const { return m_InstanceID == kInstanceIDNone; }
 
-    // The registered object of an ID; null for 0 and for IDs no live object has.
-    static Object* Dereference(InstanceID id) { return Object::FindRegisteredObject(id); }
+    // The registered object of an ID, else a stored object loaded on demand; null for 0 and for
+    // IDs of no object.
+    static Object* Dereference(InstanceID id) { return Object::FindOrLoadObject(id); }
 
     // The object when it is alive and of class T (or derived), else null.
     T* Get() const

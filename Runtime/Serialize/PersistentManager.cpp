@@ -2,6 +2,10 @@
 
 #include "Runtime/PreloadManager/PreloadData.h"
 
+#include <algorithm>
+
+#include "Runtime/PreloadManager/IntegrationQueue.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -67,6 +71,10 @@ PersistentManager::PersistentManager(MemLabelId label)
 PersistentManager::~PersistentManager()
 {
     Mutex::AutoLock lock(m_Mutex);
+    // Objects read but never integrated were never registered.
+    for (auto entry : m_Pending)
+        Object::DestroyUnregisteredObject(entry.second.object);
+    m_Pending.clear();
     for (FileSlot& slot : m_Files)
         ReleaseSlot(slot, true);
     for (FileMaps* maps : m_Maps)
@@ -505,7 +513,7 @@ bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile&
     return file.ReadObjectBytes(row, bytes);
 }
 
-Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row)
+Object* PersistentManager::ProduceObject(SerializedFile& file, const ObjectTableEntry& row, InstanceID id)
 {
     const TypeRecord* type = file.GetTypes()[row.typeIndex].m_Type;
     if (type == nullptr)
@@ -513,12 +521,10 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
         ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
-    dynamic_array<uint8_t> bytes(kMemSerialization);
-    if (!ReadRowBytes(key, file, row, bytes))
-        return nullptr;
     // A placeholder record (a class this build does not have) or an abstract class cannot be made.
     const bool creatable = TypeRegistry::FindTypeByClassID(type->GetClassID()) == type && !type->IsAbstract();
-    Object* object = creatable ? Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel()) : nullptr;
+    Object* object = creatable ? Object::CreateByType(Object::GetTypeStatic(), type, id, file.GetObjectMemLabel(), CreationMode::FromLoadingThread)
+                               : nullptr;
     if (object == nullptr)
     {
         ErrorString(FormatString("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it "
@@ -526,17 +532,53 @@ Object* PersistentManager::ProduceAndRead(InstanceID id, const GlobalObjectKey& 
                                  static_cast<int>(type->GetClassID())));
         return nullptr;
     }
-    ReadStoredData(*object, key, file, row, bytes);
-    AwakeObjectAfterLoad(*object, kAwakeLoadedFromFile);
+    return object;
+}
+
+Object* PersistentManager::ReadAndProduce(InstanceID id, const GlobalObjectKey& key, bool persistent)
+{
+    SerializedFile* file = nullptr;
+    const ObjectTableEntry* found = FindRow(key, file);
+    if (found == nullptr)
+        return nullptr;
+    const ObjectTableEntry row = *found;
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    if (!ReadRowBytes(key, *file, row, bytes))
+        return nullptr;
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto entry = m_Pending.find(id);
+        if (entry != m_Pending.end())
+        {
+            entry->second.read = true;
+            object = entry->second.object;
+        }
+        else
+        {
+            object = ProduceObject(*file, row, id);
+            if (object == nullptr)
+                return nullptr;
+            m_Pending.insert(id, PendingEntry{object, false, true});
+        }
+    }
+    // The file stays alive while its row is read even if a reference unloads it meanwhile.
+    file->Retain();
+    ReadStoredData(*object, key, *file, row, bytes, persistent);
+    file->Release();
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto entry = m_Pending.find(id);
+    if (entry != m_Pending.end())
+        entry->second.ready = true;
     return object;
 }
 
 void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row,
-                                       const dynamic_array<uint8_t>& bytes)
+                                       const dynamic_array<uint8_t>& bytes, bool persistent)
 {
     const uint32_t typeIndex = row.typeIndex;
     const TypeRecord* type = file.GetTypes()[typeIndex].m_Type;
-    object.SetIsPersistent(true);
+    object.SetIsPersistent(persistent);
 
     if (file.HasTypeTrees() && file.GetTypes()[typeIndex].m_EqualState == -1)
     {
@@ -595,18 +637,338 @@ bool PersistentManager::ReloadObject(Object& object)
     dynamic_array<uint8_t> bytes(kMemSerialization);
     if (!ReadRowBytes(key, *file, *row, bytes))
         return false;
-    ReadStoredData(object, key, *file, *row, bytes);
+    ReadStoredData(object, key, *file, *row, bytes, true);
     AwakeObjectAfterLoad(object, kAwakeLoadedFromFile);
+    IntegratePending(kMutexLock);
     return true;
 }
+
+Object* PersistentManager::TakePendingObject(InstanceID id)
+{
+    auto entry = m_Pending.find(id);
+    if (entry == m_Pending.end() || !entry->second.ready)
+        return nullptr;
+    Object* object = entry->second.object;
+    m_Pending.erase(entry);
+    return object;
+}
+
+namespace
+{
+void RegisterLoadedObject(Object& object)
+{
+    ObjectRegistryLock lock;
+    Object::RegisterWithType(&object);
+}
+} // namespace
 
 Object* PersistentManager::ReadObject(InstanceID id)
 {
     if (id == 0)
         return nullptr;
-    Mutex::AutoLock lock(m_Mutex);
     if (Object* live = Object::FindRegisteredObject(id))
         return live;
+    Object* taken = nullptr;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        taken = TakePendingObject(id);
+    }
+    if (taken != nullptr)
+    {
+        RegisterLoadedObject(*taken);
+        AwakeObjectAfterLoad(*taken, kAwakeLoadedFromFile);
+        return taken;
+    }
+
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ReadingFileIndex != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load "
+                    "objects either. See stacktrace.)");
+        return nullptr;
+    }
+    // Another caller may have integrated it while this one waited for the file table.
+    if (Object* live = Object::FindRegisteredObject(id))
+        return live;
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto entry = m_Pending.find(id);
+        if (entry != m_Pending.end() && entry->second.read)
+            object = entry->second.object;
+    }
+    if (object == nullptr)
+    {
+        GlobalObjectKey key;
+        if (!m_Remapper.InstanceIDToKey(id, key))
+            return nullptr;
+        object = ReadAndProduce(id, key, true);
+    }
+    if (object != nullptr)
+        IntegratePending(kMutexLock);
+    return object;
+}
+
+void PersistentManager::DropKnownInstanceIDs(InstanceID* ids, size_t count)
+{
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        for (size_t i = 0; i < count; ++i)
+            if (ids[i] != 0 && m_Pending.contains(ids[i]))
+                ids[i] = 0;
+    }
+    Object::DropLoadedInstanceIDs(ids, count);
+}
+
+void PersistentManager::MapIDsToKeys(const InstanceID* ids, size_t count, bool sort, dynamic_array<KeyedID>& out)
+{
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        out[i].id = ids[i];
+        if (ids[i] == 0 || !m_Remapper.InstanceIDToKey(ids[i], out[i].key))
+        {
+            out[i].id = 0;
+            out[i].key = GlobalObjectKey{-1, 0};
+        }
+    }
+    if (sort)
+        std::stable_sort(out.begin(), out.end(), [](const KeyedID& a, const KeyedID& b) {
+            if (a.key.serializedFileIndex != b.key.serializedFileIndex)
+                return a.key.serializedFileIndex < b.key.serializedFileIndex;
+            return a.key.localIdentifierInFile < b.key.localIdentifierInFile;
+        });
+}
+
+void LoadProgress::Step()
+{
+    done = done + 1.0f < total ? done + 1.0f : total;
+    if (output != nullptr)
+        *output = total == 0.0f ? 1.0f : done * scale / total;
+}
+
+void LoadProgress::ObjectRead(Object& object)
+{
+    for (const Listener& listener : listeners)
+        listener.callback(object, listener.userData);
+}
+
+void PersistentManager::ReadListed(const dynamic_array<KeyedID>& records, bool persistent, LoadProgress* progress)
+{
+    for (const KeyedID& record : records)
+    {
+        if (IsLoadingAborted())
+            break;
+        if (progress != nullptr)
+            progress->Step();
+        if (record.id == 0)
+            continue;
+        Object* object = ReadAndProduce(record.id, record.key, persistent);
+        if (object != nullptr && progress != nullptr)
+            progress->ObjectRead(*object);
+    }
+}
+
+void PersistentManager::LoadReferencedObjects()
+{
+    dynamic_array<InstanceID> unread(kMemTempAlloc);
+    dynamic_array<KeyedID> records(kMemTempAlloc);
+    while (!IsLoadingAborted())
+    {
+        unread.clear();
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            for (auto entry : m_Pending)
+                if (!entry.second.read)
+                    unread.push_back(entry.first);
+        }
+        if (unread.empty())
+            break;
+        MapIDsToKeys(unread.data(), unread.size(), true, records);
+        ReadListed(records, true, nullptr);
+        // An object whose row could not be read keeps its produced state instead of being
+        // picked up again forever.
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        for (InstanceID id : unread)
+        {
+            auto entry = m_Pending.find(id);
+            if (entry != m_Pending.end() && !entry->second.read)
+            {
+                entry->second.read = true;
+                entry->second.ready = true;
+            }
+        }
+    }
+}
+
+void PersistentManager::LoadObjectsByInstanceID(const InstanceID* ids, size_t count, LoadProgress* progress, bool sortByFile, int lockFlags)
+{
+    if (count == 0)
+        return;
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    dynamic_array<InstanceID> copy(kMemTempAlloc);
+    copy.assign(ids, ids + count);
+    DropKnownInstanceIDs(copy.data(), copy.size());
+    dynamic_array<KeyedID> records(kMemTempAlloc);
+    MapIDsToKeys(copy.data(), copy.size(), sortByFile, records);
+    ReadListed(records, true, progress);
+    LoadReferencedObjects();
+}
+
+void PersistentManager::LoadInstanceIDList(const InstanceID* ids, size_t count)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    LoadObjectsByInstanceID(ids, count, nullptr, true, kMutexLock);
+    IntegratePending(kMutexLock);
+}
+
+bool PersistentManager::LoadFileCompletely(const char* path, const dynamic_array<int64_t>* pathIDs, dynamic_array<InstanceID>* ids, int flags,
+                                           LoadProgress* progress, int lockFlags)
+{
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    const bool previousReferencesNow = m_LoadReferencesNow;
+    if ((flags & kLoadFileReferencesNow) != 0)
+        m_LoadReferencesNow = true;
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* file = LoadFileSlot(index).file;
+    if (file == nullptr)
+    {
+        m_LoadReferencesNow = previousReferencesNow;
+        return true;
+    }
+    file->Retain();
+    dynamic_array<int64_t> listed(kMemTempAlloc);
+    if (pathIDs == nullptr)
+    {
+        ListFileObjects(path, listed);
+        if (progress != nullptr)
+            progress->total += static_cast<float>(listed.size());
+    }
+    else
+    {
+        listed.assign(pathIDs->begin(), pathIDs->end());
+    }
+    const bool sceneRange = (flags & kLoadFileSceneRange) != 0 && PreallocateInstanceIDs(index, listed);
+    dynamic_array<KeyedID> records(kMemTempAlloc);
+    records.resize(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        records[i].key = GlobalObjectKey{index, listed[i]};
+        records[i].id = m_Remapper.KeyToInstanceID(records[i].key);
+    }
+    if (!sceneRange)
+    {
+        dynamic_array<InstanceID> known(kMemTempAlloc);
+        known.resize_uninitialized(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            known[i] = records[i].id;
+        DropKnownInstanceIDs(known.data(), known.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i].id = known[i];
+    }
+    ReadListed(records, !sceneRange, progress);
+    LoadReferencedObjects();
+    if (sceneRange)
+        ClearPreallocatedInstanceIDs();
+    if (ids != nullptr)
+    {
+        ids->resize_uninitialized(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            (*ids)[i] = records[i].id;
+    }
+    file->Release();
+    m_LoadReferencesNow = previousReferencesNow;
+    return false;
+}
+
+bool PersistentManager::LoadRemainingObjects(const char* path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (LoadFileCompletely(path, nullptr, nullptr, 0, nullptr, kMutexLock))
+        return false;
+    IntegratePending(kMutexLock);
+    return true;
+}
+
+void PersistentManager::IntegratePending(int lockFlags)
+{
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock);
+    for (;;)
+    {
+        LoadReferencedObjects();
+        AwakeAfterLoadQueue queue(kMemTempAlloc);
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            if (m_Pending.empty())
+                break;
+            for (auto entry : m_Pending)
+                queue.Add(*entry.second.object);
+            m_Pending.clear();
+        }
+        queue.RegisterAll();
+        queue.AwakeAll();
+    }
+}
+
+void PersistentManager::QueuePendingForIntegration(IntegrationQueue<InstanceID>& queue, int lockFlags)
+{
+    ScopedManagerLock lock(*this, lockFlags, kIntegrationMutexLock);
+    AwakeAfterLoadQueue ordered(kMemTempAlloc);
+    for (auto entry : m_Pending)
+        ordered.Add(*entry.second.object);
+    for (int list = 0; list < AwakeAfterLoadQueue::kListCount; ++list)
+        for (size_t i = 0; i < ordered.GetItemCount(list); ++i)
+            queue.Push(ordered.GetItem(list, i).instanceID);
+}
+
+void PersistentManager::TakePendingAndAwake(InstanceID id)
+{
+    Object* object = TakePendingObject(id);
+    m_IntegrationMutex.Unlock();
+    if (object == nullptr)
+        return;
+    RegisterLoadedObject(*object);
+    AwakeObjectAfterLoad(*object, kAwakeLoadedFromFile);
+}
+
+void PersistentManager::MovePendingToQueue(const InstanceID* ids, size_t count, AwakeAfterLoadQueue& queue, int lockFlags)
+{
+    ScopedManagerLock lock(*this, lockFlags, kIntegrationMutexLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto entry = m_Pending.find(ids[i]);
+        if (entry == m_Pending.end())
+            continue;
+        Object* object = entry->second.object;
+        m_Pending.erase(entry);
+        if (object != nullptr)
+            queue.Add(*object);
+    }
+}
+
+Object* PersistentManager::FindPendingObject(InstanceID id)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto entry = m_Pending.find(id);
+    return entry != m_Pending.end() && entry->second.ready ? entry->second.object : nullptr;
+}
+
+size_t PersistentManager::GetPendingCount()
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    return m_Pending.size();
+}
+
+Object* PersistentManager::FindOrProduceUnread(InstanceID id, int lockFlags)
+{
+    if (id == 0)
+        return nullptr;
+    if (Object* live = Object::FindRegisteredObject(id))
+        return live;
+    ScopedManagerLock lock(*this, lockFlags, kMutexLock | kIntegrationMutexLock);
+    auto entry = m_Pending.find(id);
+    if (entry != m_Pending.end())
+        return entry->second.object;
     GlobalObjectKey key;
     if (!m_Remapper.InstanceIDToKey(id, key))
         return nullptr;
@@ -614,37 +976,10 @@ Object* PersistentManager::ReadObject(InstanceID id)
     const ObjectTableEntry* row = FindRow(key, file);
     if (row == nullptr)
         return nullptr;
-    return ProduceAndRead(id, key, *file, *row);
-}
-
-void PersistentManager::LoadObjects(const dynamic_array<InstanceID>& ids)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    for (InstanceID id : ids)
-        ReadObject(id);
-}
-
-bool PersistentManager::LoadRemainingObjects(const char* path)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    int32_t index = InsertPathName(path, true);
-    SerializedFile* file = LoadFileSlot(index).file;
-    if (file == nullptr)
-        return false;
-    file->Retain();
-    for (size_t i = 0; i < file->GetObjects().size(); ++i)
-    {
-        const ObjectTableEntry row = file->GetObjects()[i];
-        if (IsDestroyed(m_Files[index], row.pathID))
-            continue;
-        GlobalObjectKey key{index, row.pathID};
-        InstanceID id = m_Remapper.KeyToInstanceID(key);
-        if (id == 0 || Object::FindRegisteredObject(id) != nullptr)
-            continue;
-        ProduceAndRead(id, key, *file, row);
-    }
-    file->Release();
-    return true;
+    Object* object = ProduceObject(*file, *row, id);
+    if (object != nullptr)
+        m_Pending.insert(id, PendingEntry{object, false, false});
+    return object;
 }
 
 Object* PersistentManagerLoader::LoadObject(const char* path, int64_t localIdentifier)
@@ -703,7 +1038,21 @@ void TranslateToLocalKey(InstanceID id, int32_t& fileID, int64_t& pathID)
 InstanceID TranslateFromLocalKey(int32_t fileID, int64_t pathID)
 {
     PersistentManager& manager = GetPersistentManager();
-    return manager.LocalKeyToInstanceID(-1, LocalObjectKey{fileID, pathID});
+    InstanceID id = manager.LocalKeyToInstanceID(-1, LocalObjectKey{fileID, pathID});
+    // Referenced objects are produced now and read by the same load.
+    if (id != 0 && manager.GetLoadReferencesNow())
+        manager.FindOrProduceUnread(id, kMutexLock);
+    return id;
+}
+
+Object* LoadPersistentObject(InstanceID id)
+{
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    if (Object* pending = manager->FindPendingObject(id))
+        return pending;
+    return manager->ReadObject(id);
 }
 } // namespace
 
@@ -720,6 +1069,7 @@ void CreatePersistentManager()
     translation.instanceIDToLocalKey = &TranslateToLocalKey;
     translation.localKeyToInstanceID = &TranslateFromLocalKey;
     SetPersistentReferenceTranslation(translation);
+    Object::SetPersistentObjectLoader(&LoadPersistentObject);
 }
 
 void CleanupPersistentManager()
@@ -727,6 +1077,7 @@ void CleanupPersistentManager()
     if (s_PersistentManager == nullptr)
         return;
     SetPersistentReferenceTranslation(PersistentReferenceTranslation());
+    Object::SetPersistentObjectLoader(nullptr);
     DAVOR_DELETE(s_PersistentManager, kMemManager);
     s_PersistentManager = nullptr;
 }

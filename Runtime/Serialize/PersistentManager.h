@@ -14,10 +14,14 @@
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/HashTable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeAfterLoadQueue;
 class Object;
 struct TypeRecord;
+template <class T>
+class IntegrationQueue;
 
 // Which of the manager's mutexes the caller already holds.
 enum LockFlags
@@ -25,6 +29,36 @@ enum LockFlags
     kLockFlagNone = 0,
     kMutexLock = 1 << 0,
     kIntegrationMutexLock = 1 << 1,
+};
+
+// What a load reports while it reads: the progress value (done x scale / total) and a call per
+// object read.
+struct LoadProgress
+{
+    typedef void ObjectCallback(Object& object, void* userData);
+    struct Listener
+    {
+        ObjectCallback* callback;
+        void* userData;
+    };
+
+    float* output = nullptr;
+    float scale = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    dynamic_array<Listener> listeners{kMemTempAlloc};
+
+    void Step();
+    void ObjectRead(Object& object);
+};
+
+// Whole-file load flags.
+enum LoadFileFlags
+{
+    // One pre-allocated instance ID range for the file; objects are read as not persistent (scenes).
+    kLoadFileSceneRange = 1 << 0,
+    // Objects referenced by what is read are produced at once (read later in the same call).
+    kLoadFileReferencesNow = 1 << 1,
 };
 
 struct FileSlot
@@ -86,16 +120,47 @@ public:
     void ForgetObject(InstanceID id, int mode);
     bool HasStoredObject(InstanceID id) { return GetStoredClass(id) != nullptr; }
 
-    // Reading. The live object of an ID, read from its file when it is not live yet (awoken as
-    // loaded from file); null when the ID names no readable stored object.
+    // Reading. Objects are produced unregistered, read, and wait in the pending table until they
+    // are integrated: registered and awoken in class order.
+
+    // The live object of an ID, read from its file when it is not live yet, together with
+    // everything still pending; null when the ID names no readable stored object.
     Object* ReadObject(InstanceID id);
-    void LoadObjects(const dynamic_array<InstanceID>& ids);
+    // Reads a list of objects and what they reference; they stay pending.
+    void LoadObjectsByInstanceID(const InstanceID* ids, size_t count, LoadProgress* progress, bool sortByFile, int lockFlags = kLockFlagNone);
+    // The same, integrated at once.
+    void LoadInstanceIDList(const InstanceID* ids, size_t count);
+    void LoadObjects(const dynamic_array<InstanceID>& ids) { LoadInstanceIDList(ids.data(), ids.size()); }
+    // Reads all objects of a file (pathIDs null) or the listed ones; ids receives their instance
+    // IDs (0 for one skipped). Flags: LoadFileFlags. They stay pending. Returns true when the path
+    // has no loadable file, false when it was loaded.
+    bool LoadFileCompletely(const char* path, const dynamic_array<int64_t>* pathIDs, dynamic_array<InstanceID>* ids, int flags,
+                            LoadProgress* progress, int lockFlags = kLockFlagNone);
+    // Reads every object of the file not yet live or pending and integrates; false when the file
+    // cannot be opened.
+    bool LoadRemainingObjects(const char* path);
+    bool LoadAllObjectsOfFile(const char* path) { return LoadRemainingObjects(path); }
+    // Loads what pending objects still reference, then registers and awakes everything pending.
+    void IntegratePending(int lockFlags = kLockFlagNone);
     // Reads the object's stored bytes into it again and awakes it as loaded; false (with an error)
     // when the object is not stored or its row is gone.
     bool ReloadObject(Object& object);
-    // Reads every object of the file not yet live, under one instance ID range; false when the
-    // file cannot be opened.
-    bool LoadRemainingObjects(const char* path);
+
+    // Time-sliced integration: the IDs of every pending object in awake order go to the queue;
+    // then per ID, after TryLockIntegration succeeded, TakePendingAndAwake takes the ready
+    // object out, releases the integration mutex and registers and awakes the object.
+    void QueuePendingForIntegration(IntegrationQueue<InstanceID>& queue, int lockFlags = kLockFlagNone);
+    void TakePendingAndAwake(InstanceID id);
+    // The listed pending objects leave the table for the given queue (their caller integrates them).
+    void MovePendingToQueue(const InstanceID* ids, size_t count, AwakeAfterLoadQueue& queue, int lockFlags = kLockFlagNone);
+    // The object of a ready pending entry, or null.
+    Object* FindPendingObject(InstanceID id);
+    // The live object, else the pending one, else a new unread object entered as pending.
+    Object* FindOrProduceUnread(InstanceID id, int lockFlags = kLockFlagNone);
+    size_t GetPendingCount();
+    // Loops that read objects stop before the next one while set; what was read stays pending.
+    void SetAbortLoading(bool abort) { __atomic_store_n(&m_AbortLoading, abort, __ATOMIC_RELEASE); }
+    bool IsLoadingAborted() const { return __atomic_load_n(&m_AbortLoading, __ATOMIC_ACQUIRE); }
 
     // Whole-file loads map the file's path IDs arithmetically; false keeps the table mapping.
     bool PreallocateInstanceIDs(int32_t fileIndex, const dynamic_array<int64_t>& pathIDs);
@@ -108,6 +173,7 @@ public:
     // The file whose external list InstanceIDToLocalKey extends (-1: none, references stay bare).
     void SetActiveLocalKeyFile(int32_t index) { m_ActiveLocalKeyFile = index; }
     void SetLoadReferencesNow(bool value) { m_LoadReferencesNow = value; }
+    bool GetLoadReferencesNow() const { return m_LoadReferencesNow; }
     // The file whose objects are being read; references with file ID 0 name it.
     int32_t GetReadingFileIndex() const { return m_ReadingFileIndex; }
     void SetReadingFileIndex(int32_t index) { m_ReadingFileIndex = index; }
@@ -129,11 +195,31 @@ private:
     void ReleaseSlot(FileSlot& slot, bool freeDestroyedList);
     bool IsDestroyed(const FileSlot& slot, int64_t pathID) const;
     const ObjectTableEntry* FindRow(const GlobalObjectKey& key, SerializedFile*& file);
-    Object* ProduceAndRead(InstanceID id, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row);
+    struct PendingEntry
+    {
+        Object* object;
+        bool ready; // reading finished
+        bool read;  // to be read or read; false for objects produced only as references
+    };
+    struct KeyedID
+    {
+        InstanceID id;
+        GlobalObjectKey key;
+    };
+    // File-table mutex held by these.
+    Object* ReadAndProduce(InstanceID id, const GlobalObjectKey& key, bool persistent);
+    Object* ProduceObject(SerializedFile& file, const ObjectTableEntry& row, InstanceID id);
+    void LoadReferencedObjects();
+    void DropKnownInstanceIDs(InstanceID* ids, size_t count);
+    void MapIDsToKeys(const InstanceID* ids, size_t count, bool sort, dynamic_array<KeyedID>& out);
+    void ReadListed(const dynamic_array<KeyedID>& records, bool persistent, LoadProgress* progress);
+    // Integration mutex held.
+    Object* TakePendingObject(InstanceID id);
     // The row's stored bytes; false (a big-endian row without a stored layout is reported) when unreadable.
     bool ReadRowBytes(const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, dynamic_array<uint8_t>& bytes);
     // Reads one row into the object (binary or converting read), then AwakeAfterLoadThreaded.
-    void ReadStoredData(Object& object, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, const dynamic_array<uint8_t>& bytes);
+    void ReadStoredData(Object& object, const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, const dynamic_array<uint8_t>& bytes,
+                        bool persistent);
 
     MemLabelId m_Label;
     dynamic_array<FileSlot> m_Files;
@@ -147,6 +233,8 @@ private:
     int32_t m_ActiveLocalKeyFile = -1;
     int32_t m_ReadingFileIndex = -1;
     bool m_LoadReferencesNow = false;
+    bool m_AbortLoading = false;
+    core::hash_map<InstanceID, PendingEntry> m_Pending{kMemSerialization};
 };
 
 class PathNamePersistentManager : public PersistentManager
