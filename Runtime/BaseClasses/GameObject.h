@@ -111,6 +111,9 @@ public:
 
     // --- Activation ---
     bool IsActive() const;
+    // The handle of the scene of the root transform, else of the active scene; -1 when none
+    // (defined with the scene manager).
+    int32_t GetSceneHandle() const;
     bool IsSelfAndAncestorsActive() const;
     bool IsSelfActive() const { return m_IsActive; }
     void SetActive(bool active);

@@ -280,6 +280,12 @@ namespace
 Object::PersistentObjectLoader* s_PersistentObjectLoader = nullptr;
 }
 
+size_t Object::GetLiveObjectCount()
+{
+    ObjectRegistryLock lock;
+    return s_Registry != nullptr ? s_Registry->idMap.size() : 0;
+}
+
 void Object::SetPersistentObjectLoader(PersistentObjectLoader* loader)
 {
     s_PersistentObjectLoader = loader;

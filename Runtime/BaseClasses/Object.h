@@ -216,6 +216,8 @@ public:
     static void SetPersistentObjectLoader(PersistentObjectLoader* loader);
     // The live object of an ID, else for a positive ID the one the loader finds or reads.
     static Object* FindOrLoadObject(InstanceID id);
+    // Number of registered objects (takes the object mutex).
+    static size_t GetLiveObjectCount();
     // Sets to 0 every ID the registry holds, leaving the IDs that still need loading.
     static void DropLoadedInstanceIDs(InstanceID* ids, size_t count);
 

@@ -46,6 +46,8 @@ public:
         __atomic_store_n(&m_State, state, __ATOMIC_RELEASE);
     }
     void SetProgress(float progress);
+    // Where a load running on the preload thread stores its progress (atomically).
+    float* GetProgressStorage() { return &m_Progress; }
 
     uint64_t m_StartTime;
     uint64_t m_TimeSlicedIntegrationTime;

@@ -27,6 +27,8 @@
 namespace
 {
 PersistentManager* s_PersistentManager = nullptr;
+// Reads in progress on this thread; references dereferenced meanwhile are produced, not read.
+thread_local int t_ReadDepth = 0;
 
 core::string LowerKey(const char* path)
 {
@@ -589,6 +591,7 @@ void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& ke
     const FileTypeEntry& entry = file.GetTypes()[typeIndex];
     int32_t previousReading = m_ReadingFileIndex;
     m_ReadingFileIndex = key.serializedFileIndex;
+    ++t_ReadDepth;
     MemoryCacheReader cache(bytes);
     // A stored layout other than the live one, or the other byte order, goes through the stored
     // tree; without a stored tree the bytes are the live layout.
@@ -612,6 +615,7 @@ void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& ke
         if (read > bytes.size())
             ReportLayoutMismatch(*type, bytes.size(), read);
     }
+    --t_ReadDepth;
     m_ReadingFileIndex = previousReading;
     if ((file.GetOptions() & kSerializedFileSkipVersionCheck) != 0)
         object.SetHideFlags(63);
@@ -744,7 +748,10 @@ void LoadProgress::Step()
 {
     done = done + 1.0f < total ? done + 1.0f : total;
     if (output != nullptr)
-        *output = total == 0.0f ? 1.0f : done * scale / total;
+    {
+        float value = total == 0.0f ? 1.0f : done * scale / total;
+        __atomic_store(output, &value, __ATOMIC_RELEASE);
+    }
 }
 
 void LoadProgress::ObjectRead(Object& object)
@@ -1050,6 +1057,9 @@ Object* LoadPersistentObject(InstanceID id)
     PersistentManager* manager = GetPersistentManagerPtr();
     if (manager == nullptr)
         return nullptr;
+    // A reference met while reading: the object is produced now and read later by the same load.
+    if (t_ReadDepth > 0)
+        return manager->FindOrProduceUnread(id);
     if (Object* pending = manager->FindPendingObject(id))
         return pending;
     return manager->ReadObject(id);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Transform/TransformTransfer.h"
+
 #include <cmath>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -9,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeMarking.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -144,8 +146,14 @@ void HandleDidRemoveComponent(Object* receiver, int32_t, MessageData& data)
 
 Transform::Transform(MemLabelId label, CreationMode mode)
     : Davor::Component(label, mode), m_Hierarchy(nullptr), m_NodeIndex(0), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),
-      m_LocalScale(Vector3f::one), m_Children(label), m_Father(nullptr)
+      m_LocalScale(Vector3f::one), m_Children(label), m_Father(nullptr), m_Scene(nullptr), m_SceneRootNode(this)
 {
+}
+
+void Transform::DetachFromSceneRoots()
+{
+    m_SceneRootNode.RemoveFromList();
+    m_Scene = nullptr;
 }
 
 Transform::~Transform() = default;
@@ -639,6 +647,7 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
     }
 
     Transform* oldParent = m_Father;
+    LoadedScene* previousScene = GetRoot().m_Scene;
     RemoveFromParentChildren();
     const bool storage = !relinkOnly && m_Hierarchy != nullptr && (newParent == nullptr || newParent->m_Hierarchy != nullptr);
     if (newParent != nullptr)
@@ -648,6 +657,12 @@ bool Transform::SetParent(Transform* newParent, uint32_t options)
         newParent->m_Children.push_back(this);
     }
     m_Father = newParent;
+    // A root leaves its scene's root list when parented, and a child made root joins the scene
+    // its old root was in.
+    if (oldParent == nullptr && newParent != nullptr)
+        DetachFromSceneRoots();
+    else if (newParent == nullptr && !IsPersistent() && previousScene != nullptr)
+        previousScene->AddRootTransform(*this);
     if (!storage)
         return true;
 
@@ -816,6 +831,11 @@ void Transform::PushSerializedValuesToNode()
 void Transform::AwakeAfterLoad(AwakeMode mode)
 {
     Davor::Component::AwakeAfterLoad(mode);
+    // A root made at run time joins the current scene.
+    if (m_Father == nullptr && m_Scene == nullptr && !IsPersistent())
+        if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+            if (LoadedScene* current = scenes->GetActiveScene())
+                current->AddRootTransform(*this);
     if (m_Hierarchy == nullptr)
     {
         BuildHierarchy(*this);

@@ -11,8 +11,10 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class LoadedScene;
 class MessageHandler;
 
 // Transfer option bit: a copy of the object in memory, whose object links are not stored.
@@ -110,6 +112,14 @@ public:
     void SetSiblingIndex(int32_t index, bool notify = true);
     int32_t GetSiblingIndex() const;
     Transform& GetRoot();
+
+    // Scene membership of root transforms (kept by the scene manager): the scene whose root list
+    // holds this transform, null when none.
+    LoadedScene* GetScene() const { return m_Scene; }
+    void SetSceneInternal(LoadedScene* scene) { m_Scene = scene; }
+    ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
+    // Leaves the scene's root list and forgets the scene.
+    void DetachFromSceneRoots();
     bool IsChildOf(const Transform& ancestor) const;
     int32_t GetDepth() const;
 
@@ -159,6 +169,8 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
+    LoadedScene* m_Scene;
+    ListNode<Transform> m_SceneRootNode;
 
     static TransformChangeSystemHandle s_HasChangedSystem;
 };

@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
+class AwakeAfterLoadQueue;
+struct GarbageCollectorMarker;
 struct LogEntry;
 enum LogType : int32_t;
 
@@ -31,6 +33,13 @@ public:
     CallbackArray<int32_t> sceneUnloaded;  // scene handle
     CallbackArray<> scenesUnloaded;        // after the unloaded scenes were dropped
     CallbackArray<> levelLoaded;
+    CallbackArray<int32_t, int32_t> activeSceneChanged; // previous handle (0 none), new handle
+    CallbackArray<int32_t, int32_t> scenesMerged;       // source handle, destination handle
+    // A loaded scene's objects before and after their awake: (scene handle, queue, load mode).
+    CallbackArray<int32_t, AwakeAfterLoadQueue&, int32_t> sceneObjectsLoaded;
+    CallbackArray<int32_t, AwakeAfterLoadQueue&, int32_t> sceneAwoken;
+    // Each unused-asset collection: mark extra objects reachable (MarkInstanceIDReachable).
+    CallbackArray<GarbageCollectorMarker&> collectUnloadRoots;
     CallbackArray<> beforeUnloadAll;
     CallbackArray<> objectsDestroyed;
     CallbackArray<> afterUnloadAll;

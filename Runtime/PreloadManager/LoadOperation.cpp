@@ -1,0 +1,78 @@
+#include "Runtime/PreloadManager/LoadOperation.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/PreloadManager/IntegrationQueue.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+LoadOperation::LoadOperation(MemLabelId label)
+    : PreloadManagerOperation(label)
+    , m_InstanceIDs(label)
+    , m_KeepOrder(true)
+    , m_Name(kMemString)
+    , m_IDQueue(DAVOR_NEW(IntegrationQueue<InstanceID>, kMemSerialization)(kMemSerialization))
+{
+}
+
+LoadOperation::~LoadOperation()
+{
+    FreeIntegrationQueue();
+}
+
+void LoadOperation::FreeIntegrationQueue()
+{
+    if (m_IDQueue == nullptr)
+        return;
+    DAVOR_DELETE(m_IDQueue, kMemSerialization);
+    m_IDQueue = nullptr;
+}
+
+void LoadOperation::SetupProgress(LoadProgress& progress, float total)
+{
+    progress.output = GetProgressStorage();
+    progress.scale = 0.9f;
+    progress.total = total;
+    progress.done = 0.0f;
+}
+
+void LoadOperation::Perform()
+{
+    PersistentManager& manager = GetPersistentManager();
+    LoadProgress progress;
+    SetupProgress(progress, static_cast<float>(m_InstanceIDs.size()));
+    manager.LoadObjectsByInstanceID(m_InstanceIDs.data(), m_InstanceIDs.size(), &progress, !m_KeepOrder);
+    manager.QueuePendingForIntegration(*m_IDQueue);
+    m_InstanceIDs.clear_dealloc();
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::DrainIntegrationQueue(int budgetMs)
+{
+    if (m_IDQueue == nullptr)
+        return true;
+    PersistentManager& manager = GetPersistentManager();
+    const uint64_t start = GetPreloadTicks();
+    while (static_cast<int64_t>((GetPreloadTicks() - start) / 1000000u) < budgetMs)
+    {
+        InstanceID* next = m_IDQueue->Peek();
+        if (next == nullptr)
+            break;
+        // Never wait for the preload thread: try again next step.
+        if (!manager.TryLockIntegration())
+            return false;
+        InstanceID id = *next;
+        m_IDQueue->Pop();
+        manager.TakePendingAndAwake(id);
+    }
+    return m_IDQueue->IsEmpty();
+}
+
+bool LoadOperation::IntegrateTimeSliced(int budgetMs)
+{
+    return DrainIntegrationQueue(budgetMs);
+}
+
+void LoadOperation::IntegrateMainThread()
+{
+    FreeIntegrationQueue();
+}

@@ -1,0 +1,52 @@
+// A background load of a list of stored objects: the preload thread reads them (and what they
+// reference) into the persistent manager's pending table, and the main thread takes them out one
+// by one, registering and awaking each, within each frame's time budget.
+#pragma once
+
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct LoadProgress;
+template <class T>
+class IntegrationQueue;
+
+class LoadOperation : public PreloadManagerOperation
+{
+public:
+    explicit LoadOperation(MemLabelId label);
+    ~LoadOperation() override;
+
+    // Filled before the operation is queued.
+    dynamic_array<InstanceID>& GetInstanceIDs() { return m_InstanceIDs; }
+    // False: the objects are read sorted by file and local identifier.
+    void SetKeepOrder(bool keepOrder) { m_KeepOrder = keepOrder; }
+    const core::string& GetName() const { return m_Name; }
+
+    void Perform() override;
+    bool IntegrateTimeSliced(int budgetMs) override;
+    void IntegrateMainThread() override;
+
+protected:
+    // The progress record of a read that reports into this operation (scale 0.9).
+    void SetupProgress(LoadProgress& progress, float total);
+    // Takes queued objects out while the budget lasts; true when the queue is empty.
+    bool DrainIntegrationQueue(int budgetMs);
+    void FreeIntegrationQueue();
+    IntegrationQueue<InstanceID>& GetIntegrationQueue() { return *m_IDQueue; }
+
+    dynamic_array<InstanceID> m_InstanceIDs;
+    bool m_KeepOrder;
+    core::string m_Name;
+
+private:
+    IntegrationQueue<InstanceID>* m_IDQueue;
+};
+
+// Resources are read in file order.
+class LoadResourceOperation : public LoadOperation
+{
+public:
+    explicit LoadResourceOperation(MemLabelId label) : LoadOperation(label) { m_KeepOrder = false; }
+};

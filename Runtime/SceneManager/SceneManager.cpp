@@ -1,0 +1,605 @@
+#include "Runtime/SceneManager/SceneManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Logging/Console.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/UnusedAssetCollector.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/UnloadUnusedAssetsOperation.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+RuntimeSceneManager* s_SceneManager = nullptr;
+
+const TypeRecord* LevelManagerClass(int managerIndex)
+{
+    const char* name = GetManagerClassName(managerIndex);
+    return name != nullptr ? TypeRegistry::FindTypeByName(name) : nullptr;
+}
+
+GameObject* RootGameObjectOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (object->Is<GameObject>())
+        return static_cast<GameObject*>(object);
+    if (object->Is<Davor::Component>())
+        return static_cast<Davor::Component*>(object)->GetGameObjectPtr();
+    return nullptr;
+}
+
+bool EqualsIgnoringCase(core::string_ref a, core::string_ref b)
+{
+    return a.size() == b.size() && StrICmp(a, b) == 0;
+}
+
+Transform* TransformOf(GameObject& gameObject)
+{
+    Davor::Component* component = gameObject.GetTransformComponent();
+    return component != nullptr && component->Is<Transform>() ? static_cast<Transform*>(component) : nullptr;
+}
+} // namespace
+
+// --- LoadedScene ---
+
+LoadedScene::LoadedScene(MemLabelId objectLabel, const char* path, const char* sharedAssetsPath, int32_t buildIndex, SceneLoadState state)
+    : m_ObjectLabel(objectLabel)
+    , m_ReferenceCount(1)
+    , m_Handle(Object::ReserveInstanceID())
+    , m_Path(path, kMemString)
+    , m_Name(DeletePathNameExtension(GetLastPathNameComponent(path)), kMemString)
+    , m_SharedAssetsPath(sharedAssetsPath, kMemString)
+    , m_BuildIndex(buildIndex)
+    , m_LoadState(state)
+    , m_LevelManagers{0, 0, 0, 0}
+    , m_OwnedObjects(kMemDynamicArray)
+{
+}
+
+LoadedScene::~LoadedScene()
+{
+    // Roots still linked forget the scene that goes away.
+    while (ListNode<Transform>* node = m_Roots.front())
+        node->GetData()->DetachFromSceneRoots();
+}
+
+void LoadedScene::Retain()
+{
+    __atomic_add_fetch(&m_ReferenceCount, 1, __ATOMIC_ACQ_REL);
+}
+
+void LoadedScene::Release()
+{
+    if (__atomic_sub_fetch(&m_ReferenceCount, 1, __ATOMIC_ACQ_REL) == 0)
+        DAVOR_DELETE(this, kMemSceneManager);
+}
+
+int32_t LoadedScene::GetReferenceCount() const
+{
+    return __atomic_load_n(&m_ReferenceCount, __ATOMIC_ACQUIRE);
+}
+
+void LoadedScene::AddRootTransform(Transform& transform)
+{
+    if (transform.GetSceneRootNode().IsInList())
+        return;
+    m_Roots.push_back(transform.GetSceneRootNode());
+    transform.SetSceneInternal(this);
+}
+
+void LoadedScene::GetRootTransforms(dynamic_array<Transform*>& out) const
+{
+    out.clear();
+    for (const ListNode<Transform>* node = m_Roots.begin_node(); node != m_Roots.end_node(); node = node->GetNext())
+        out.push_back(node->GetData());
+}
+
+Object* LoadedScene::GetLevelManager(int managerIndex) const
+{
+    return PPtr<Object>::Dereference(GetLevelManagerID(managerIndex));
+}
+
+void LoadedScene::InstallLevelManagers() const
+{
+    for (int index = kFirstLevelManager; index < kFirstLevelManager + kLevelManagerCount; ++index)
+        if (Object* manager = GetLevelManager(index))
+            SetGlobalManager(index, manager);
+}
+
+void LoadedScene::DestroyLevelManagers()
+{
+    for (int index = kFirstLevelManager; index < kFirstLevelManager + kLevelManagerCount; ++index)
+    {
+        if (Object* manager = Object::FindRegisteredObject(GetLevelManagerID(index)))
+            DestroyObjectChecked(manager, true);
+        SetLevelManagerID(index, 0);
+    }
+}
+
+// --- RuntimeSceneManager ---
+
+RuntimeSceneManager::RuntimeSceneManager()
+    : m_Scenes(kMemDynamicArray)
+    , m_LoadingScenes(kMemDynamicArray)
+    , m_IntegratingScenes(kMemDynamicArray)
+    , m_DontDestroyOnLoadScene(DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneManager, "DontDestroyOnLoad", "", -1, kSceneLoaded))
+{
+    GlobalCallbacks::Get().collectUnloadRoots.Register(&MarkLevelManagers);
+}
+
+RuntimeSceneManager::~RuntimeSceneManager()
+{
+    GlobalCallbacks::Get().collectUnloadRoots.Unregister(&MarkLevelManagers);
+    for (LoadedScene* scene : m_LoadingScenes)
+        scene->Release();
+    for (LoadedScene* scene : m_Scenes)
+        scene->Release();
+    m_DontDestroyOnLoadScene->Release();
+}
+
+void RuntimeSceneManager::MarkLevelManagers(GarbageCollectorMarker& marker)
+{
+    if (s_SceneManager == nullptr)
+        return;
+    for (LoadedScene* scene : s_SceneManager->m_Scenes)
+        for (int index = LoadedScene::kFirstLevelManager; index < LoadedScene::kFirstLevelManager + LoadedScene::kLevelManagerCount; ++index)
+            MarkInstanceIDReachable(scene->GetLevelManagerID(index), marker);
+}
+
+LoadedScene* RuntimeSceneManager::GetSceneByHandle(int32_t handle)
+{
+    for (LoadedScene* scene : m_Scenes)
+        if (scene->GetHandle() == handle)
+            return scene;
+    if (m_DontDestroyOnLoadScene->GetHandle() == handle)
+        return m_DontDestroyOnLoadScene;
+    return nullptr;
+}
+
+LoadedScene* RuntimeSceneManager::GetActiveScene() const
+{
+    if (m_ActiveScene != nullptr)
+        return m_ActiveScene;
+    return m_IntegratingScenes.empty() ? nullptr : m_IntegratingScenes.back();
+}
+
+LoadedScene* RuntimeSceneManager::FindSceneByName(core::string_ref name) const
+{
+    const bool byPath = name.find('/') != core::string_ref::npos;
+    for (LoadedScene* scene : m_Scenes)
+    {
+        if (!byPath)
+        {
+            if (EqualsIgnoringCase(scene->GetName(), name))
+                return scene;
+            continue;
+        }
+        if (EqualsIgnoringCase(scene->GetPath(), name) || EqualsIgnoringCase(DeletePathNameExtension(scene->GetPath()), name))
+            return scene;
+    }
+    return nullptr;
+}
+
+void RuntimeSceneManager::GetLoadedScenes(dynamic_array<LoadedScene*>& out) const
+{
+    out.clear();
+    for (LoadedScene* scene : m_Scenes)
+        if (scene->GetLoadState() != kSceneUnloaded)
+            out.push_back(scene);
+}
+
+bool RuntimeSceneManager::ResolveScene(core::string_ref sceneName, int32_t buildIndex, core::string& scenePath, core::string& levelFile,
+                                       core::string& sharedAssetsFile, int32_t& resolvedBuildIndex) const
+{
+    scenePath.clear();
+    levelFile.clear();
+    sharedAssetsFile.clear();
+    resolvedBuildIndex = -1;
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    int32_t index = buildIndex == -1 ? settings->GetSceneIndex(sceneName) : buildIndex;
+    // Compared unsigned: negative indices are never in the list.
+    if (static_cast<uint32_t>(index) < settings->GetScenes().size())
+    {
+        scenePath = settings->GetScenes()[static_cast<size_t>(index)];
+        levelFile = settings->GetLevelName(index);
+        resolvedBuildIndex = index;
+    }
+    if (scenePath.empty() && levelFile.empty())
+        return false;
+    sharedAssetsFile = FormatString("sharedassets%d.assets", resolvedBuildIndex);
+    return true;
+}
+
+LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(core::string_ref sceneName, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
+{
+    core::string scenePath, levelFile, sharedAssets;
+    int32_t resolvedIndex = -1;
+    if (!ResolveScene(sceneName, buildIndex, scenePath, levelFile, sharedAssets, resolvedIndex))
+    {
+        if (buildIndex >= 0)
+            ErrorString(FormatString("Scene with build index: %d couldn't be loaded because it has not been added to the build settings.\nTo add a "
+                                     "scene to the build settings use the menu File->Build Settings...",
+                                     buildIndex));
+        else if (!sceneName.empty())
+            ErrorString(FormatString("Scene '%s' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not "
+                                     "been loaded.\nTo add a scene to the build settings use the menu File->Build Settings...",
+                                     core::string(sceneName).c_str()));
+        else
+            ErrorString(FormatString("Cannot load scene: Invalid scene name (empty string) and invalid build index %d", buildIndex));
+        return nullptr;
+    }
+    SceneLoadParameters parameters;
+    parameters.mode = additive ? kSceneLoadAdditive : kSceneLoadSingle;
+    parameters.mustCompleteNextFrame = mustCompleteNextFrame;
+    return StartSceneLoad(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), resolvedIndex, parameters, nullptr);
+}
+
+LoadSceneOperation* RuntimeSceneManager::StartSceneLoad(const char* scenePath, const char* levelFile, const char* sharedAssetsFile, int32_t buildIndex,
+                                                        const SceneLoadParameters& parameters, LoadedScene** outScene)
+{
+    LoadedScene* scene = DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneLoad, scenePath, sharedAssetsFile, buildIndex, kSceneUnloaded);
+    m_Scenes.push_back(scene);
+
+    LoadSceneOperation* operation = DAVOR_NEW(LoadSceneOperation, kMemFile)(kMemFile);
+    operation->Setup(*scene, levelFile, parameters.mode, parameters.mustCompleteNextFrame);
+    scene->SetLoadState(kSceneLoading);
+    scene->Retain();
+    m_LoadingScenes.push_back(scene);
+    GetPreloadManager().AddToQueue(operation);
+
+    // A single-mode load is followed by a collection of what the old scenes no longer need.
+    if (parameters.mode == kSceneLoadSingle)
+    {
+        UnloadUnusedAssetsOperation* unload = CreateUnloadUnusedAssetsOperation(true, false);
+        unload->Release();
+    }
+    if (outScene != nullptr)
+        *outScene = scene;
+    return operation;
+}
+
+LoadedScene* RuntimeSceneManager::LoadSceneSync(const char* scenePath, const char* levelFile, const char* sharedAssetsFile, int32_t buildIndex,
+                                                const SceneLoadParameters& parameters)
+{
+    SceneLoadParameters synchronous = parameters;
+    synchronous.mustCompleteNextFrame = true;
+    LoadedScene* scene = nullptr;
+    LoadSceneOperation* operation = StartSceneLoad(scenePath, levelFile, sharedAssetsFile, buildIndex, synchronous, &scene);
+    GetPreloadManager().WaitForAllOperations();
+    operation->Release();
+    return scene;
+}
+
+void RuntimeSceneManager::BeginSceneIntegration(LoadedScene& scene)
+{
+    m_IntegratingScenes.push_back(&scene);
+}
+
+void RuntimeSceneManager::FinishSceneLoad(LoadedScene& scene, SceneLoadMode mode)
+{
+    (void)mode;
+    LoadedScene* top = m_IntegratingScenes.empty() ? &scene : m_IntegratingScenes.back();
+    top->SetLoadState(kSceneLoaded);
+    auto loading = std::find(m_LoadingScenes.begin(), m_LoadingScenes.end(), &scene);
+    if (loading != m_LoadingScenes.end())
+    {
+        m_LoadingScenes.erase(loading);
+        scene.Release();
+    }
+    if (!m_IntegratingScenes.empty())
+        m_IntegratingScenes.pop_back();
+    if (m_ActiveScene == nullptr)
+        SetActiveScene(top);
+}
+
+void RuntimeSceneManager::SetupLevelManagers(LoadedScene& scene, const AwakeAfterLoadQueue& queue)
+{
+    for (int index = LoadedScene::kFirstLevelManager; index < LoadedScene::kFirstLevelManager + LoadedScene::kLevelManagerCount; ++index)
+        scene.SetLevelManagerID(index, 0);
+    for (int index = LoadedScene::kFirstLevelManager; index < LoadedScene::kFirstLevelManager + LoadedScene::kLevelManagerCount; ++index)
+    {
+        const TypeRecord* type = LevelManagerClass(index);
+        if (type == nullptr)
+            continue;
+        for (size_t i = 0; i < queue.GetItemCount(0); ++i)
+        {
+            const AwakeAfterLoadQueue::Item& item = queue.GetItem(0, i);
+            if (item.type != type)
+                continue;
+            if (scene.GetLevelManager(index) != nullptr)
+            {
+                ErrorString(FormatString("Multiple managers are loaded of type: %s", type->GetName()));
+                continue;
+            }
+            if (item.object != nullptr && item.object->Is<LevelGameManager>())
+                scene.SetLevelManagerID(index, item.instanceID);
+        }
+        if (scene.GetLevelManager(index) != nullptr)
+            continue;
+        Object* created = Object::CreateByType(LevelGameManager::GetTypeStatic(), type, kInstanceIDNone, kMemBaseObject);
+        if (created == nullptr)
+            continue;
+        created->Reset();
+        created->AwakeAfterLoad(kAwakeDefault);
+        created->SetName(type->GetName());
+        scene.SetLevelManagerID(index, created->GetInstanceID());
+    }
+}
+
+LoadedScene* RuntimeSceneManager::CreateScene()
+{
+    LoadedScene* scene = DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneManager, "", "", -1, kSceneLoaded);
+    m_Scenes.push_back(scene);
+    AwakeAfterLoadQueue empty(kMemTempAlloc);
+    SetupLevelManagers(*scene, empty);
+    return scene;
+}
+
+LoadedScene* RuntimeSceneManager::CreateInitialScene()
+{
+    LoadedScene* scene = CreateScene();
+    SetActiveScene(scene);
+    return scene;
+}
+
+bool RuntimeSceneManager::SetActiveScene(LoadedScene* scene)
+{
+    if (scene == nullptr || scene->GetLoadState() != kSceneLoaded || scene == m_ActiveScene)
+        return false;
+    LoadedScene* previous = m_ActiveScene;
+    m_ActiveScene = scene;
+    scene->InstallLevelManagers();
+    GlobalCallbacks::Get().activeSceneChanged.Invoke(previous != nullptr ? previous->GetHandle() : 0, scene->GetHandle());
+    return true;
+}
+
+bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)
+{
+    GameObject* gameObject = RootGameObjectOf(object);
+    if (gameObject == nullptr)
+        return false;
+    Transform* transform = TransformOf(*gameObject);
+    if (transform != nullptr && transform->GetParent() == nullptr)
+    {
+        LoadedScene* previous = transform->GetScene();
+        if (previous == m_DontDestroyOnLoadScene)
+            return true;
+        transform->DetachFromSceneRoots();
+        m_DontDestroyOnLoadScene->AddRootTransform(*transform);
+        ChangeGameObjectScene(*gameObject, m_DontDestroyOnLoadScene, previous);
+        return true;
+    }
+    WarningString("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.");
+    return false;
+}
+
+void RuntimeSceneManager::MergeScenes(LoadedScene* source, LoadedScene* destination)
+{
+    if (source == nullptr || destination == nullptr || source->GetHandle() == destination->GetHandle())
+        return;
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    source->GetRootTransforms(roots);
+    for (Transform* root : roots)
+    {
+        root->SetSceneInternal(destination);
+        if (GameObject* gameObject = root->GetGameObjectPtr())
+            ChangeGameObjectScene(*gameObject, destination, source);
+    }
+    destination->GetRoots().append(source->GetRoots());
+    GlobalCallbacks::Get().scenesMerged.Invoke(source->GetHandle(), destination->GetHandle());
+    UnloadScene(source, false);
+}
+
+bool RuntimeSceneManager::CanUnloadScene(LoadedScene& scene) const
+{
+    if (std::find(m_Scenes.begin(), m_Scenes.end(), &scene) == m_Scenes.end())
+        return false;
+    switch (scene.GetLoadState())
+    {
+        case kSceneUnloaded:
+            return true;
+        case kSceneLoaded:
+        {
+            size_t loaded = 0;
+            for (LoadedScene* other : m_Scenes)
+                loaded += other->GetLoadState() == kSceneLoaded ? 1 : 0;
+            if (loaded > 1)
+                return true;
+            WarningString(FormatString("Unloading the last loaded scene %s(build index: %d), is not supported. Please use "
+                                       "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                                       scene.GetPath().c_str(), scene.GetBuildIndex()));
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void RuntimeSceneManager::CleanupScene(LoadedScene& scene, bool destroyOwnedObjects)
+{
+    scene.SetLoadState(kSceneUnloading);
+    if (m_ActiveScene == &scene)
+    {
+        m_ActiveScene = nullptr;
+        for (LoadedScene* other : m_Scenes)
+            if (other != &scene && other->GetLoadState() == kSceneLoaded)
+            {
+                SetActiveScene(other);
+                break;
+            }
+    }
+    // Over a snapshot: a root whose destruction is refused stays behind and must not be retried
+    // forever; whatever is left is unlinked from the scene afterwards.
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    scene.GetRootTransforms(roots);
+    dynamic_array<InstanceID> rootObjects(kMemTempAlloc);
+    for (Transform* root : roots)
+        rootObjects.push_back(root->GetGameObjectPtr() != nullptr ? root->GetGameObjectPtr()->GetInstanceID() : root->GetInstanceID());
+    for (InstanceID id : rootObjects)
+        if (Object* object = Object::FindRegisteredObject(id))
+            DestroyObjectChecked(object, true);
+    while (ListNode<Transform>* node = scene.GetRoots().front())
+        node->GetData()->DetachFromSceneRoots();
+    if (destroyOwnedObjects)
+    {
+        for (InstanceID id : scene.GetOwnedObjects())
+            DeleteObjectImmediately(Object::FindRegisteredObject(id));
+        scene.GetOwnedObjects().clear();
+    }
+    GlobalCallbacks::Get().sceneUnloaded.Invoke(scene.GetHandle());
+    scene.DestroyLevelManagers();
+    scene.SetLoadState(kSceneUnloaded);
+}
+
+void RuntimeSceneManager::RemoveFromScenes(LoadedScene& scene)
+{
+    auto found = std::find(m_Scenes.begin(), m_Scenes.end(), &scene);
+    if (found == m_Scenes.end())
+        return;
+    m_Scenes.erase(found);
+    scene.Release();
+}
+
+bool RuntimeSceneManager::UnloadScene(LoadedScene* scene, bool destroyOwnedObjects)
+{
+    if (scene == nullptr || !CanUnloadScene(*scene))
+        return false;
+    CleanupScene(*scene, destroyOwnedObjects);
+    RemoveFromScenes(*scene);
+    return true;
+}
+
+void RuntimeSceneManager::DropUnloadingScenes()
+{
+    for (LoadedScene* scene : m_Scenes)
+    {
+        if (scene->GetLoadState() != kSceneLoaded && scene->GetLoadState() != kSceneUnloading)
+            continue;
+        scene->SetLoadState(kSceneUnloading);
+        GlobalCallbacks::Get().sceneUnloaded.Invoke(scene->GetHandle());
+    }
+    dynamic_array<LoadedScene*> kept(kMemDynamicArray);
+    for (LoadedScene* scene : m_Scenes)
+    {
+        if (scene->GetLoadState() == kSceneLoading)
+        {
+            kept.push_back(scene);
+            continue;
+        }
+        if (scene->GetLoadState() == kSceneUnloading)
+        {
+            scene->DestroyLevelManagers();
+            while (ListNode<Transform>* node = scene->GetRoots().front())
+                node->GetData()->DetachFromSceneRoots();
+            scene->SetLoadState(kSceneUnloaded);
+        }
+        scene->Release();
+    }
+    m_Scenes.swap(kept);
+    m_ActiveScene = nullptr;
+}
+
+void RuntimeSceneManager::ReleaseLoadingScenes()
+{
+    dynamic_array<LoadedScene*> loading(kMemTempAlloc);
+    loading.swap(m_LoadingScenes);
+    for (LoadedScene* scene : loading)
+    {
+        // The loading list's reference goes last so the record outlives its clean-up.
+        CleanupScene(*scene, false);
+        RemoveFromScenes(*scene);
+        scene->Release();
+    }
+}
+
+// --- Free functions ---
+
+RuntimeSceneManager& GetSceneManager()
+{
+    if (s_SceneManager == nullptr)
+        s_SceneManager = DAVOR_NEW(RuntimeSceneManager, kMemSceneManager)();
+    return *s_SceneManager;
+}
+
+RuntimeSceneManager* GetSceneManagerPtr()
+{
+    return s_SceneManager;
+}
+
+void CleanupSceneManager()
+{
+    if (s_SceneManager == nullptr)
+        return;
+    RuntimeSceneManager* manager = s_SceneManager;
+    s_SceneManager = nullptr;
+    DAVOR_DELETE(manager, kMemSceneManager);
+}
+
+void ChangeGameObjectScene(GameObject& gameObject, LoadedScene* newScene, LoadedScene* previousScene)
+{
+    // Components would move between physics scenes here; scenes have no physics scenes yet.
+    (void)gameObject;
+    (void)newScene;
+    (void)previousScene;
+}
+
+int32_t GameObject::GetSceneHandle() const
+{
+    Davor::Component* component = GetTransformComponent();
+    if (component != nullptr && component->Is<Transform>())
+    {
+        if (LoadedScene* scene = static_cast<Transform*>(component)->GetRoot().GetScene())
+            return scene->GetHandle();
+    }
+    LoadedScene* active = s_SceneManager != nullptr ? s_SceneManager->GetActiveScene() : nullptr;
+    return active != nullptr ? active->GetHandle() : -1;
+}
+
+void UnloadLoadedScenes(const dynamic_array<InstanceID>* keep)
+{
+    const uint64_t start = GetPreloadTicks();
+    RuntimeSceneManager& manager = GetSceneManager();
+    for (size_t i = 0; i < manager.GetSceneCount(); ++i)
+        if (manager.GetSceneAt(i)->GetLoadState() == kSceneLoaded)
+            manager.GetSceneAt(i)->SetLoadState(kSceneUnloading);
+
+    // IDs first: destroying one game object takes its children with it.
+    dynamic_array<InstanceID> all(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(GameObject::GetTypeStatic(), all, true);
+    dynamic_array<InstanceID> roots(kMemTempAlloc), others(kMemTempAlloc);
+    for (InstanceID id : all)
+    {
+        if (keep != nullptr && std::binary_search(keep->begin(), keep->end(), id))
+            continue;
+        Object* object = Object::FindRegisteredObject(id);
+        if (object == nullptr || object->IsPersistent())
+            continue;
+        Transform* transform = TransformOf(*static_cast<GameObject*>(object));
+        (transform == nullptr || transform->GetParent() == nullptr ? roots : others).push_back(id);
+    }
+    for (const dynamic_array<InstanceID>* list : {&roots, &others})
+        for (InstanceID id : *list)
+            if (Object* object = Object::FindRegisteredObject(id))
+                DestroyObjectChecked(object, true);
+    manager.DropUnloadingScenes();
+    GlobalCallbacks::Get().scenesUnloaded.Invoke();
+    ConsolePrintf("UnloadTime: %f ms\n", static_cast<double>(GetPreloadTicks() - start) / 1e6);
+}
