@@ -9,6 +9,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -32,6 +33,7 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<QualitySettings>(kModule);
     ok &= RegisterObjectClass<PreloadData>(kModule);
     ok &= RegisterObjectClass<TextAsset>(kModule);
+    ok &= RegisterObjectClass<ResourceManager>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

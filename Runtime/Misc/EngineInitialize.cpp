@@ -15,6 +15,7 @@
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/Version.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
@@ -134,6 +135,7 @@ bool InitializeEngineGraphics()
     ConsolePrintf("Initialize engine version: %s\n", kEngineVersionWithRevisionText);
     // Every module has registered its message handlers by now.
     GetMessageHandler().ResolveCallbacks();
+    InitializeBuiltinResources();
     s_GraphicsInitialized = true;
     GlobalCallbacks::Get().graphicsDeviceReady.Invoke();
     return true;
@@ -178,6 +180,8 @@ void CleanupEngine()
     GetMessageHandler().Cleanup();
     TypeRegistry::RunShutDownCallbacks();
     InvokeModuleCallbacks(ModuleCallbackRegistry::Get().GetShutdownCallbacks(), nullptr);
+    if (s_GraphicsInitialized && GetBuiltinResourceManagerPtr() != nullptr)
+        GetBuiltinResourceManagerPtr()->UnloadAll();
     s_GraphicsInitialized = false;
     JobSystemStopWorkers();
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -179,6 +180,21 @@ TEST(ContentToolDeathTest, GeneratedPlayerDataStartsAndStopsThePlayer)
             PlayerSettings* player = GetPlayerSettingsPtr();
             failures += player == nullptr || std::string(player->GetData().productName.c_str()) != "Davor Baseball";
             failures += GetGlobalManager(kTimeManagerIndex) == nullptr || GetGlobalManager(kInputManagerIndex) == nullptr;
+
+            // The resource paths lead into the resources file.
+            ResourceManager* resources = GetResourceManagerPtr();
+            failures += resources == nullptr;
+            if (resources != nullptr)
+            {
+                ResourceManager::Range ball = resources->GetPathRange("Baseball");
+                failures += ball.second - ball.first != 1;
+                failures += ball.second - ball.first == 1 &&
+                            ball.first->second.GetInstanceID() != GetPersistentManager().GetInstanceIDForPath("resources.assets", 1);
+                dynamic_array<InstanceID> needed(kMemTempAlloc);
+                resources->CollectDependencies(GetPersistentManager().GetInstanceIDForPath("resources.assets", 1), needed);
+                failures += needed.size() != 2;
+            }
+            failures += GetBuiltinResourceManager().GetResources().size() != 62;
 
             failures += !PlayerCleanup(true) * 1000;
             failures += GetGlobalManager(kBuildSettingsIndex) != nullptr;
