@@ -1,0 +1,166 @@
+#include "Classes/PlayerRun.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Classes/DavorAppController.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UIKit/InputScript.h"
+#include "Platform/UIKit/SDLInputSource.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
+#include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+
+namespace
+{
+SDLInputSource* s_SDLInput = nullptr;
+InputScript* s_InputScript = nullptr;
+SDL_Window* s_Window = nullptr;
+bool s_SDLStarted = false;
+double s_FirstFrameStart = 0.0;
+uint64_t s_FrameLimit = 0;
+bool s_StageReports = false;
+bool s_ScreenshotsWanted = false;
+
+void PumpSDLEvents()
+{
+    if (!s_SDLStarted)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        if (UIApplicationHandleSDLEvent(UIApplication::Shared(), event))
+            continue;
+        if (s_SDLInput != nullptr)
+            s_SDLInput->HandleEvent(event);
+    }
+}
+} // namespace
+
+double ShellStageClock()
+{
+    return GetTimeSinceStartup();
+}
+
+void ShellEnableStageReports(bool enable)
+{
+    s_StageReports = enable;
+}
+
+void ShellReportStage(const char* stage, double stageStartSeconds, const char* detail)
+{
+    if (!s_StageReports)
+        return;
+    double now = ShellStageClock();
+    printf("[%10.3f ms] %-52s %9.3f ms%s%s\n", now * 1000.0, stage, (now - stageStartSeconds) * 1000.0, detail != nullptr ? "  " : "",
+           detail != nullptr ? detail : "");
+    fflush(stdout);
+}
+
+void PrepareRun(const PlayerOptions& options)
+{
+    if (!options.device.empty())
+        setenv("DAVOR_DEVICE_PROFILE", options.device.c_str(), 1);
+    if (!options.window)
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    RunLoop::ResetMain(options.window ? FrameClockMode::kReal : FrameClockMode::kVirtual);
+    ShellEnableStageReports(true);
+    s_FrameLimit = options.frames != 0 ? options.frames : options.window ? 0 : PlayerOptions::kDefaultHeadlessFrames;
+}
+
+bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
+{
+    if (!options.dataFolder.empty())
+        controller.SetDataFolder(options.dataFolder.c_str());
+    controller.SetHeadlessWithoutGraphics(!options.window);
+    s_ScreenshotsWanted = !options.screenshotFolder.empty();
+
+    Uint32 systems = SDL_INIT_EVENTS | (options.window ? SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER : 0);
+    if (SDL_Init(systems) == 0)
+    {
+        s_SDLStarted = true;
+        if (options.window)
+        {
+            s_Window = SDL_CreateWindow("Davor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 375, 812, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (s_Window == nullptr)
+                fprintf(stderr, "davor-player: no window (%s); running without one\n", SDL_GetError());
+        }
+    }
+    else
+    {
+        fprintf(stderr, "davor-player: SDL did not start (%s); no live input\n", SDL_GetError());
+    }
+    s_SDLInput = new SDLInputSource(GetTouchInput(), GetHardwareKeyboard());
+    RunLoop::Main().SetEventSource(&PumpSDLEvents);
+
+    if (!options.inputScript.empty())
+    {
+        std::ifstream file(options.inputScript.c_str(), std::ios::binary);
+        if (!file)
+        {
+            fprintf(stderr, "davor-player: cannot read input script '%s'\n", options.inputScript.c_str());
+            return false;
+        }
+        std::stringstream text;
+        text << file.rdbuf();
+        s_InputScript = new InputScript();
+        if (!s_InputScript->Load(text.str().c_str()))
+        {
+            fprintf(stderr, "davor-player: input script '%s' not understood\n", options.inputScript.c_str());
+            return false;
+        }
+        controller.SetBetweenFramesInput([] { s_InputScript->RunFrame(GetTouchInput(), GetHardwareKeyboard()); });
+    }
+
+    controller.SetFrameObserver([&controller] {
+        uint64_t frames = controller.GetFramesRun();
+        if (frames == 1)
+            s_FirstFrameStart = ShellStageClock();
+        if (s_FrameLimit != 0 && frames >= s_FrameLimit)
+            RunLoop::Main().Stop();
+    });
+    RunLoop::Main().GetClock().SetTickLimit(s_FrameLimit);
+    return true;
+}
+
+int RunApplication(DavorAppController& controller)
+{
+    UIApplication& application = UIApplication::Shared();
+    double launchStart = ShellStageClock();
+    if (!application.Launch(controller, UIApplicationLaunchOptions()))
+        return 1;
+    ShellReportStage("launch", launchStart);
+
+    double runStart = ShellStageClock();
+    RunLoop::Main().Run();
+    if (s_ScreenshotsWanted && !EngineHasGraphics())
+        printf("davor-player: --screenshot: no rendering surface in this run, no screenshots taken\n");
+    char detail[96];
+    uint64_t frames = controller.GetFramesRun();
+    double elapsed = ShellStageClock() - runStart;
+    snprintf(detail, sizeof(detail), "%llu frames, %.3f ms per frame", static_cast<unsigned long long>(frames),
+             frames != 0 ? elapsed * 1000.0 / static_cast<double>(frames) : 0.0);
+    ShellReportStage("player loop", runStart, detail);
+
+    double shutdownStart = ShellStageClock();
+    application.Terminate();
+    ShellReportStage("shutdown", shutdownStart);
+
+    delete s_InputScript;
+    s_InputScript = nullptr;
+    delete s_SDLInput;
+    s_SDLInput = nullptr;
+    if (s_Window != nullptr)
+        SDL_DestroyWindow(s_Window);
+    s_Window = nullptr;
+    if (s_SDLStarted)
+        SDL_Quit();
+    s_SDLStarted = false;
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Classes/PlayerOptions.h"
+
+namespace
+{
+// The player program is built beside the test executables.
+std::string PlayerPath()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    path[length] = '\0';
+    std::string folder(path);
+    return folder.substr(0, folder.rfind('/')) + "/davor-player";
+}
+
+int RunPlayer(const std::string& arguments, std::string& output)
+{
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + PlayerPath() + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, read);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PlayerProgram, HeadlessRunOfAFewFramesEndsCleanly)
+{
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("--frames 3 --device ci", output)) << output;
+    size_t at = 0;
+    for (const char* line : {"runtime start", "-> applicationDidFinishLaunching()", "engine start without graphics",
+                             "-> applicationDidBecomeActive()", "player loop", "3 frames", "-> applicationWillResignActive()",
+                             "-> applicationDidEnterBackground()", "-> applicationWillTerminate()", "shutdown"})
+    {
+        size_t found = output.find(line, at);
+        ASSERT_NE(std::string::npos, found) << "missing or out of order: " << line << "\n" << output;
+        at = found;
+    }
+}
+
+TEST(PlayerProgram, BadOptionsAreRefusedWithTheReason)
+{
+    const struct
+    {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--frames 0", "--frames wants a positive whole number, not '0'"},
+        {"--frames -3", "--frames wants a positive whole number, not '-3'"},
+        {"--frames", "option '--frames' needs a value"},
+        {"--device tablet", "unknown device profile 'tablet'"},
+        {"--data /nonexistent/folder", "--data: '/nonexistent/folder' is not a folder"},
+        {"--fast", "unknown option '--fast'"},
+        {"--input-script /nonexistent/script.txt", "cannot read input script '/nonexistent/script.txt'"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(2, RunPlayer(c.arguments, output)) << c.arguments;
+        EXPECT_NE(std::string::npos, output.find(c.message)) << c.arguments << "\n" << output;
+    }
+}
+
+TEST(PlayerOptions, ValuesAreReadAndEngineArgumentsLeftAlone)
+{
+    const char* argv[] = {"davor-player", "-nographics", "--frames", "12", "--window", "--device", "phone", "--screenshot", "/tmp/shots"};
+    PlayerOptions options;
+    core::string error;
+    ASSERT_TRUE(ParsePlayerOptions(9, argv, options, error)) << error.c_str();
+    EXPECT_EQ(12u, options.frames);
+    EXPECT_TRUE(options.window);
+    EXPECT_EQ("phone", options.device);
+    EXPECT_EQ("/tmp/shots", options.screenshotFolder);
+    EXPECT_TRUE(options.dataFolder.empty());
+}
+} // namespace

@@ -1,0 +1,49 @@
+#include "Platform/UIKit/UIKitScreen.h"
+
+#include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
+
+UIKitScreen& UIKitScreen::Main()
+{
+    static UIKitScreen s_Screen;
+    s_Screen.EnsureConfigured();
+    return s_Screen;
+}
+
+void UIKitScreen::EnsureConfigured()
+{
+    if (m_Configured)
+        return;
+    const DeviceProfile& profile = GetDeviceProfile();
+    double scale = profile.screenScale > 0.0f ? profile.screenScale : 1.0;
+    Configure(profile.screenWidth / scale, profile.screenHeight / scale, scale);
+}
+
+void UIKitScreen::Configure(double portraitWidth, double portraitHeight, double scale)
+{
+    m_Configured = true;
+    m_PortraitWidth = portraitWidth;
+    m_PortraitHeight = portraitHeight;
+    m_Scale = scale;
+}
+
+UIKitRect UIKitScreen::GetBounds() const
+{
+    UIKitRect bounds;
+    bool landscape = m_InterfaceOrientation == 3 || m_InterfaceOrientation == 4;
+    bounds.size.width = landscape ? m_PortraitHeight : m_PortraitWidth;
+    bounds.size.height = landscape ? m_PortraitWidth : m_PortraitHeight;
+    return bounds;
+}
+
+UIKitPoint UIKitScreen::ConvertToFixedCoordinateSpace(const UIKitPoint& p) const
+{
+    // The turned space's origin is the top left corner as the user holds the device.
+    double w = m_PortraitWidth, h = m_PortraitHeight;
+    switch (m_InterfaceOrientation)
+    {
+        case 2: return UIKitPoint{w - p.x, h - p.y};
+        case 3: return UIKitPoint{w - p.y, p.x};
+        case 4: return UIKitPoint{p.y, h - p.x};
+        default: return p;
+    }
+}

@@ -1,0 +1,547 @@
+#include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "PlatformDependent/iPhonePlayer/AppFacts.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/Sensors.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Logging/Console.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CommandLine.h"
+#include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerPause.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+struct PlayerState
+{
+    bool firstSceneLoaded = false;
+    bool pauseAnnounced = false;
+    bool deviceInputStarted = false;
+    bool displayListChanged = false;
+    bool pauseMessagePending = false;
+    bool resumeMessagePending = false;
+    bool keyboardShowPending = false;
+    bool graphics = false;
+    bool cleanedUp = false;
+    bool engineStarted = false;
+    bool noGraphics = false;
+};
+PlayerState s_State;
+GfxDeviceInitializer s_GfxDeviceInitializer = nullptr;
+EngineShellQuitHooks s_QuitHooks = {nullptr, nullptr};
+
+struct DisplayTable
+{
+    uint32_t count;
+    DisplayRenderingInfo entries[kMaxDisplays];
+    bool sizeKnown[kMaxDisplays];
+};
+DisplayTable s_Displays;
+DisplayRenderingExtentProvider s_ExtentProvider = nullptr;
+
+[[noreturn]] void StartUpFailed(const char* what)
+{
+    ConsolePrintf("   %s\n", what);
+    fflush(stdout);
+    exit(1);
+}
+
+void WarnOffMainThread()
+{
+    if (!CurrentThreadIsMainThread())
+    {
+        fputs("Warning: Calling DavorPause functions should be done on the main thread!", stdout);
+        fflush(stdout);
+    }
+}
+
+void BroadcastApplicationPause(bool paused)
+{
+    SendMessageToEveryActiveGameObject(kApplicationPause, &paused);
+}
+
+// The engine's orientation request from the player setting's default orientation.
+void ApplyOrientationSettings(const PlayerSettingsData& settings)
+{
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    screen.SetAllowOrientation(kPortrait, settings.allowedAutorotateToPortrait);
+    screen.SetAllowOrientation(kPortraitUpsideDown, settings.allowedAutorotateToPortraitUpsideDown);
+    screen.SetAllowOrientation(kLandscapeRight, settings.allowedAutorotateToLandscapeRight);
+    screen.SetAllowOrientation(kLandscapeLeft, settings.allowedAutorotateToLandscapeLeft);
+    static const int32_t kRequestForDefault[] = {kPortrait, kPortraitUpsideDown, kLandscapeRight, kLandscapeLeft, kAutoRotation};
+    int32_t value = settings.defaultScreenOrientation;
+    if (value >= 0 && value < 5)
+        screen.RequestOrientation(kRequestForDefault[value]);
+}
+} // namespace
+
+// ---- start-up ----
+
+void EngineInitStartTime()
+{
+    GetTimeSinceStartup();
+}
+
+void EngineInitNoGraphics(const char* bundlePath, const char* dataFolder)
+{
+    core::string data = dataFolder != nullptr && dataFolder[0] != '\0' ? core::string(dataFolder)
+                                                                         : AppendPathName(bundlePath != nullptr ? bundlePath : "", "Data");
+    (void)data;
+    if (!InitializeEngine())
+        StartUpFailed("engine intialization failed");
+    s_State.engineStarted = true;
+    gPlayerLoopCallbacks.EarlyUpdate.DeliverIosPlatformEvents = &EngineDeliverPlatformEvents;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+        ApplyOrientationSettings(settings->GetData());
+}
+
+void SetGfxDeviceInitializer(GfxDeviceInitializer initializer)
+{
+    s_GfxDeviceInitializer = initializer;
+}
+
+bool EngineHasGraphics()
+{
+    return s_State.graphics;
+}
+
+void EngineSetNoGraphics(bool noGraphics)
+{
+    s_State.noGraphics = noGraphics;
+}
+
+void EngineInitGraphics()
+{
+    if (s_State.noGraphics || HasCommandLineOption("nographics"))
+        s_State.graphics = false;
+    else if (s_GfxDeviceInitializer == nullptr || !s_GfxDeviceInitializer())
+        StartUpFailed("gfx device intialization failed");
+    else
+        s_State.graphics = true;
+
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    bool disableOldInput = settings != nullptr && settings->GetData().disableOldInputManagerSupport;
+    InitEngineInput(disableOldInput);
+}
+
+void EngineLoadApplication()
+{
+    EngineSendDisplayListToScripts();
+    // The first scene's load belongs to the scene manager; until a scene is loaded the player
+    // loop runs on the managers alone.
+    s_State.firstSceneLoaded = true;
+}
+
+// ---- per frame ----
+
+void EngineUpdateDeviceInput()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    TouchInput& touches = GetTouchInput();
+    if (!s_State.deviceInputStarted)
+    {
+        touches.ResetInput();
+        s_State.deviceInputStarted = true;
+    }
+    ReadGyroscope();
+    ReadAccelerometer();
+    touches.UpdateTouches();
+}
+
+void EngineRunFrame()
+{
+    EngineFrameStep(false);
+}
+
+void EngineFrameStep(bool batchMode)
+{
+    if (s_State.cleanedUp)
+        return;
+    SetIsBatchmode(batchMode);
+    IsBatchMode = batchMode;
+    IsNotBatchModeFrame = !batchMode;
+
+    if (s_State.firstSceneLoaded)
+        PlayerLoop();
+    else
+        GetPreloadManager().UpdatePreloading();
+
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    if (input->IsQuitRequested())
+    {
+        EngineCleanup();
+        if (s_QuitHooks.quitApplication != nullptr)
+            s_QuitHooks.quitApplication();
+    }
+    else if (input->IsStopRequested())
+    {
+        EngineCleanup();
+        if (s_QuitHooks.destroyDisplayLink != nullptr)
+            s_QuitHooks.destroyDisplayLink();
+    }
+}
+
+void EngineSetKeyboardShowPending()
+{
+    s_State.keyboardShowPending = true;
+}
+
+void EngineApplyPendingScreenChanges()
+{
+    if (!s_State.keyboardShowPending)
+        return;
+    s_State.keyboardShowPending = false;
+    KeyboardShow();
+}
+
+void EngineDeliverPlatformEvents()
+{
+    if (s_State.displayListChanged)
+    {
+        EngineNotifyDisplaysUpdated();
+        s_State.displayListChanged = false;
+    }
+    if (s_State.pauseMessagePending)
+    {
+        BroadcastApplicationPause(true);
+        s_State.pauseMessagePending = false;
+    }
+    if (s_State.resumeMessagePending)
+    {
+        BroadcastApplicationPause(false);
+        s_State.resumeMessagePending = false;
+    }
+}
+
+bool EngineIsFirstSceneLoaded()
+{
+    return s_State.firstSceneLoaded;
+}
+
+bool EngineIsFirstSceneLoading()
+{
+    return false;
+}
+
+// ---- pause, focus, memory, quit ----
+
+void EngineWillPause()
+{
+    WarnOffMainThread();
+    if (EngineIsPaused() || s_State.resumeMessagePending)
+        return;
+    s_State.pauseAnnounced = true;
+    s_State.pauseMessagePending = true;
+}
+
+void EngineWillResume()
+{
+    WarnOffMainThread();
+    if (!EngineIsPaused() || s_State.pauseMessagePending)
+        return;
+    s_State.pauseAnnounced = true;
+    s_State.resumeMessagePending = true;
+}
+
+void EnginePause(bool pause)
+{
+    WarnOffMainThread();
+    if (!s_State.pauseAnnounced)
+        BroadcastApplicationPause(pause);
+    s_State.pauseAnnounced = false;
+    SetPlayerPause(pause ? kPlayerPaused : kPlayerRunning, true);
+    PlayerPrefs::Sync();
+}
+
+void EngineSetPlayerFocus(bool focus)
+{
+    SetPlayerFocus(focus, false);
+}
+
+void EngineLowMemory()
+{
+    HandleLowMemory();
+}
+
+void SetEngineShellQuitHooks(const EngineShellQuitHooks& hooks)
+{
+    s_QuitHooks = hooks;
+}
+
+void EngineCleanup()
+{
+    if (s_State.cleanedUp)
+        return;
+    s_State.cleanedUp = true;
+    if (s_State.engineStarted)
+    {
+        ShutdownEngineInput();
+        CleanupPlayerLoop();
+        ShutDownEngineCore();
+        JobSystemCleanup();
+    }
+    s_State.graphics = false;
+    if (IsRuntimeInitialized())
+        CleanupRuntime();
+}
+
+bool EngineIsCleanedUp()
+{
+    return s_State.cleanedUp;
+}
+
+// ---- rendering API ----
+
+int32_t EngineGetRenderingAPIs(const int32_t* graphicsAPIs, size_t graphicsAPICount, int32_t maxCount, int32_t* out)
+{
+    int32_t written = 0;
+    for (size_t i = 0; graphicsAPIs != nullptr && i < graphicsAPICount && static_cast<int32_t>(i) < maxCount; ++i)
+    {
+        switch (graphicsAPIs[i])
+        {
+            case 16: out[written++] = kDavorRenderingAPIMetal; break;
+            case 11: out[written++] = kDavorRenderingAPIGLES3; break;
+            case 8: out[written++] = kDavorRenderingAPIGLES2; break;
+            default: break;
+        }
+    }
+    if (written == 0 && maxCount > 0)
+        out[written++] = kDavorRenderingAPIGLES2;
+    return written;
+}
+
+int32_t EngineGetRenderingAPIs(int32_t maxCount, int32_t* out)
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return EngineGetRenderingAPIs(nullptr, 0, maxCount, out);
+    const dynamic_array<int32_t>& apis = build->GetGraphicsAPIs();
+    return EngineGetRenderingAPIs(apis.data(), apis.size(), maxCount, out);
+}
+
+// ---- displays ----
+
+void SetDisplayRenderingExtentProvider(DisplayRenderingExtentProvider provider)
+{
+    s_ExtentProvider = provider;
+}
+
+void EngineUpdateDisplayList(void* const* displays, uint32_t count)
+{
+    auto listed = [&](void* display) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (displays[i] == display)
+                return true;
+        return false;
+    };
+    for (uint32_t i = 0; i < s_Displays.count; ++i)
+    {
+        if (s_Displays.entries[i].display != nullptr && !listed(s_Displays.entries[i].display))
+            s_Displays.entries[i].display = nullptr;
+    }
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        void* display = displays[n];
+        if (display == nullptr)
+            continue;
+        bool present = false;
+        for (uint32_t i = 0; i < s_Displays.count && !present; ++i)
+            present = s_Displays.entries[i].display == display;
+        if (present)
+            continue;
+        uint32_t slot = s_Displays.count;
+        for (uint32_t i = 0; i < s_Displays.count; ++i)
+        {
+            if (s_Displays.entries[i].display == nullptr)
+            {
+                slot = i;
+                break;
+            }
+        }
+        if (slot == s_Displays.count)
+        {
+            if (s_Displays.count >= kMaxDisplays)
+                continue;
+            ++s_Displays.count;
+        }
+        s_Displays.entries[slot] = DisplayRenderingInfo{display, 0, 0, 0.0f};
+    }
+    for (uint32_t i = 0; i < s_Displays.count; ++i)
+        s_Displays.sizeKnown[i] = false;
+    s_State.displayListChanged = true;
+}
+
+uint32_t EngineGetDisplayCount()
+{
+    return s_Displays.count;
+}
+
+DisplayRenderingInfo* GetDisplayRenderingInfo(int32_t index)
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= s_Displays.count)
+        return nullptr;
+    DisplayRenderingInfo& entry = s_Displays.entries[index];
+    if (entry.display == nullptr)
+        return nullptr;
+    if (!s_Displays.sizeKnown[index])
+    {
+        if (s_ExtentProvider != nullptr)
+            s_ExtentProvider(entry.display, entry.renderingWidth, entry.renderingHeight);
+        s_Displays.sizeKnown[index] = true;
+    }
+    return &entry;
+}
+
+void EngineInvalidateDisplaySize(void* display)
+{
+    for (uint32_t i = 0; i < s_Displays.count; ++i)
+    {
+        if (s_Displays.entries[i].display == display)
+            s_Displays.sizeKnown[i] = false;
+    }
+}
+
+bool EngineDisplayIsMain(int32_t index)
+{
+    return index == 0;
+}
+
+namespace
+{
+ScriptingClassPtr DisplayScriptClass()
+{
+    return FindScriptingClass("DavorEngine.CoreModule.dll", "DavorEngine", "Display");
+}
+} // namespace
+
+void EngineSendDisplayListToScripts()
+{
+    ScriptingClassPtr display = DisplayScriptClass();
+    ScriptingClassPtr intPtr = GetCommonScriptingClasses().intPtr;
+    if (display == nullptr || intPtr == nullptr)
+        return;
+    ScriptingMethodPtr method = GetScriptingMethodByName(display, "RecreateDisplayList", 1);
+    if (method == nullptr)
+        return;
+    ScriptingObjectPtr array = ScriptingArrayNew(intPtr, sizeof(intptr_t), static_cast<int32_t>(s_Displays.count));
+    for (uint32_t i = 0; i < s_Displays.count; ++i)
+        *static_cast<intptr_t*>(ScriptingArrayElementAddress(array, static_cast<int32_t>(i), sizeof(intptr_t))) =
+            reinterpret_cast<intptr_t>(s_Displays.entries[i].display);
+    ScriptingInvocation invocation(method);
+    invocation.AddArray(array);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void EngineNotifyDisplaysUpdated()
+{
+    EngineSendDisplayListToScripts();
+    ScriptingClassPtr display = DisplayScriptClass();
+    if (display == nullptr)
+        return;
+    if (ScriptingMethodPtr method = GetScriptingMethodByName(display, "FireDisplaysUpdated", 0))
+    {
+        ScriptingInvocation invocation(method);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
+// ---- screen and orientation forwards ----
+
+void EngineRenderingSize(int32_t& width, int32_t& height)
+{
+    ScreenManagerIPhone& screen = GetScreenManagerIPhone();
+    int32_t requestedWidth = 0, requestedHeight = 0;
+    screen.GetRequestedResolution(requestedWidth, requestedHeight);
+    if (requestedWidth > 0 && requestedHeight > 0)
+    {
+        width = requestedWidth;
+        height = requestedHeight;
+        return;
+    }
+    screen.EngineRenderingSize(width, height);
+}
+
+int32_t EngineUpdateScreenSize(int32_t width, int32_t height, int32_t orientation)
+{
+    return GetScreenManagerIPhone().EngineUpdateScreenSize(width, height, orientation);
+}
+
+void EngineSetSafeArea(float x, float y, float width, float height)
+{
+    GetScreenManagerIPhone().EngineSetSafeArea(ScreenRect{x, y, width, height});
+}
+
+void EngineSetWindowSize(int32_t width, int32_t height)
+{
+    GetScreenManagerIPhone().EngineSetWindowSize(width, height);
+}
+
+int32_t EngineRequestedOrientation()
+{
+    return GetScreenManagerIPhone().EngineRequestedOrientation();
+}
+
+bool EngineIsOrientationAllowed(int32_t orientation)
+{
+    return GetScreenManagerIPhone().GetAllowOrientation(orientation);
+}
+
+bool EngineOrientationChangeRequested()
+{
+    return GetScreenManagerIPhone().IsOrientationChangeRequested();
+}
+
+bool EngineAutorotationRequested()
+{
+    return GetScreenManagerIPhone().IsAutorotationRequested();
+}
+
+bool EngineAutorotationSettingsChanged()
+{
+    return GetScreenManagerIPhone().AutorotationSettingsChanged();
+}
+
+void EngineClearOrientationRequest()
+{
+    GetScreenManagerIPhone().EngineClearOrientationRequest();
+}
+
+core::string EngineLaunchStoryboardName()
+{
+    const char* name = GetLaunchStoryboardName();
+    return core::string(name != nullptr ? name : "");
+}
+
+void ResetEnginePlayerEntries()
+{
+    s_State = PlayerState();
+    s_Displays = DisplayTable();
+    s_ExtentProvider = nullptr;
+    s_GfxDeviceInitializer = nullptr;
+    s_QuitHooks = EngineShellQuitHooks{nullptr, nullptr};
+}
