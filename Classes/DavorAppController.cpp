@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Classes/Davor/DisplayHooks.h"
+#include "Classes/Davor/DisplayManager.h"
+#include "Classes/Davor/DisplaySurface.h"
+#include "Classes/Davor/GlesHelper.h"
+#include "Classes/Davor/RenderingAPI.h"
 #include "Classes/PlayerRun.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/DavorView.h"
@@ -14,10 +19,15 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/OpenGLES/EAGLContext.h"
+#include "Platform/QuartzCore/CALayer.h"
 #include "Platform/UIKit/UIKitScreen.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/AppFacts.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
+#include "PlatformDependent/iPhonePlayer/DisplayRenderSurfaces.h"
 #include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
+#include "PlatformDependent/iPhonePlayer/GLESContext.h"
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/Paths.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
@@ -38,13 +48,9 @@ bool ShellIOSVersionFlags[12] = {};
 bool ShellRenderingReady = false;
 bool ShellSkipPresent = false;
 bool ShellAcceptInputEachFrame = false;
-int32_t DavorSelectedRenderingAPI = 0;
-void* ShellGLESContext = nullptr;
 
 namespace
 {
-bool s_GyroscopeSwitch = false;
-RenderingAPIProbe s_RenderingAPIProbe = nullptr;
 
 const char* const kVersionThresholds[12] = {"8.1", "8.2", "8.3", "9.0", "9.1", "10.0", "10.1", "10.2", "10.3", "11.0", "11.1", "11.2"};
 
@@ -73,9 +79,9 @@ const char* RenderingAPIName(int32_t api)
 {
     switch (api)
     {
-        case kDavorRenderingAPIGLES2: return "OpenGL ES 2";
-        case kDavorRenderingAPIGLES3: return "OpenGL ES 3";
-        case kDavorRenderingAPIMetal: return "Metal";
+        case apiOpenGLES2: return "OpenGL ES 2";
+        case apiOpenGLES3: return "OpenGL ES 3";
+        case apiMetal: return "Metal";
         default: return "none";
     }
 }
@@ -88,6 +94,43 @@ void QuitApplicationHook()
 void DestroyDisplayLinkHook()
 {
     ShellDestroyDisplayLink();
+}
+
+// The graphics device of this build is the GL ES master context; it reports back when ready.
+bool InitializeGraphicsDevice()
+{
+    if (DavorSelectedRenderingAPI() != apiOpenGLES2 && DavorSelectedRenderingAPI() != apiOpenGLES3)
+        return false;
+    if (!GLESCreateMasterContext())
+        return false;
+    ShellNotifyGfxInited();
+    return true;
+}
+
+void UpdateDisplayListHook(UIScreen* const* screens, uint32_t count)
+{
+    EngineUpdateDisplayList(reinterpret_cast<void* const*>(screens), count);
+}
+
+void InvalidateDisplaySizeHook(DisplayConnection* display)
+{
+    if (display != nullptr)
+        EngineInvalidateDisplaySize(display->GetScreen());
+}
+
+void DisplayExtent(void* display, uint32_t& width, uint32_t& height)
+{
+    int32_t w = 0, h = 0;
+    ShellDisplayRenderingExtent(static_cast<UIScreen*>(display), &w, &h);
+    width = static_cast<uint32_t>(w > 0 ? w : 0);
+    height = static_cast<uint32_t>(h > 0 ? h : 0);
+}
+
+void FrameResolvedHook()
+{
+    RenderPluginDelegate* delegate = ShellAppController != nullptr ? ShellAppController->GetRenderDelegate() : nullptr;
+    if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kFrameResolved))
+        delegate->OnFrameResolved();
 }
 } // namespace
 
@@ -117,18 +160,8 @@ void ShellInitialize()
 
 void ShellInitInputFlags()
 {
-    s_GyroscopeSwitch = true;
+    EngineSetGyroscopeSwitch(true);
     GetTouchInput().SetPreciseStylusTouches(false);
-}
-
-bool ShellGyroscopeSwitch()
-{
-    return s_GyroscopeSwitch;
-}
-
-void SetRenderingAPIProbe(RenderingAPIProbe probe)
-{
-    s_RenderingAPIProbe = probe;
 }
 
 int32_t EngineTargetFrameRate()
@@ -137,11 +170,6 @@ int32_t EngineTargetFrameRate()
     return rate >= 1 ? rate : 30;
 }
 
-double ShellScreenScale()
-{
-    double scale = UIKitScreen::Main().GetNativeScale();
-    return scale == 0.0 || std::isnan(scale) ? 1.0 : scale;
-}
 
 // ---- C entries ----
 
@@ -191,8 +219,21 @@ void ShellDestroyDisplayLink()
 
 void ShellRenderFrame()
 {
+    DisplayConnection* main = ShellAppController != nullptr ? ShellAppController->GetMainDisplay() : nullptr;
+    DavorDisplaySurfaceBase* surface = main != nullptr && EngineHasGraphics() ? main->GetSurface() : nullptr;
+    if (surface == nullptr)
+    {
+        EngineUpdateDeviceInput();
+        EngineRunFrame();
+        return;
+    }
+    GLContextScope scope(surface);
+    SetEngineRenderTarget(surface->engineColorBuffer, surface->engineDepthBuffer);
     EngineUpdateDeviceInput();
     EngineRunFrame();
+    // The end of the frame's rendering: the present the graphics device reports.
+    if (!EngineIsCleanedUp())
+        ShellNotifyPresent();
 }
 
 void ShellNotifyGfxInited()
@@ -224,9 +265,8 @@ void ResetShellState()
     ShellRenderingReady = false;
     ShellSkipPresent = false;
     ShellAcceptInputEachFrame = false;
-    DavorSelectedRenderingAPI = 0;
-    ShellGLESContext = nullptr;
-    s_RenderingAPIProbe = nullptr;
+    ShellSetSelectedRenderingAPI(apiNone);
+    ShellSetGLESContext(nullptr);
 }
 
 // ---- DavorAppController: creation ----
@@ -235,6 +275,12 @@ DavorAppController::DavorAppController()
 {
     ShellAppController = this;
     SetEngineShellQuitHooks(EngineShellQuitHooks{&QuitApplicationHook, &DestroyDisplayLinkHook});
+    SetGfxDeviceInitializer(&InitializeGraphicsDevice);
+    SetDisplayRenderingExtentProvider(&DisplayExtent);
+    DisplayHooks& hooks = GetDisplayHooks();
+    hooks.updateDisplayList = &UpdateDisplayListHook;
+    hooks.invalidateDisplaySize = &InvalidateDisplaySizeHook;
+    hooks.frameResolved = &FrameResolvedHook;
 }
 
 DavorAppController::~DavorAppController()
@@ -248,6 +294,7 @@ DavorAppController::~DavorAppController()
     delete m_SnapshotView;
     delete m_DavorView;
     delete m_Window;
+    delete m_DisplayWindow;
     if (ShellAppController == this)
         ShellAppController = nullptr;
 }
@@ -276,7 +323,7 @@ bool DavorAppController::DidFinishLaunching(UIApplication&, const UIApplicationL
     stageStart = ShellStageClock();
     SelectRenderingAPI();
     DavorRenderingView::InitializeForAPI(GetRenderingAPI());
-    if (GetRenderingAPI() == kDavorRenderingAPINone && m_HeadlessWithoutGraphics)
+    if (GetRenderingAPI() == apiNone && m_HeadlessWithoutGraphics)
         EngineSetNoGraphics(true);
     ShellReportStage("rendering API chosen", stageStart, RenderingAPIName(GetRenderingAPI()));
 
@@ -284,6 +331,18 @@ bool DavorAppController::DidFinishLaunching(UIApplication&, const UIApplicationL
     m_Window = new UIKitWindow(screen.GetBounds());
     m_DavorView = CreateDavorView();
     GetTouchInput().SetDavorView(m_DavorView->GetTouchArea());
+
+    // The display code's records of the same window and view.
+    UIScreen* mainScreen = UIScreen::MainScreen();
+    m_DisplayWindow = new UIWindow(mainScreen->boundsWidth, mainScreen->boundsHeight);
+    m_DisplayWindow->screen = mainScreen;
+    m_DisplayWindow->nativeWindow = m_NativeWindow;
+    m_DisplayWindow->rootView = m_DavorView->GetRenderView();
+    if (m_DavorView->GetRenderView()->GetLayer() != nullptr && GetRenderingAPI() != apiMetal && GetRenderingAPI() != apiNone)
+        static_cast<CAEAGLLayer*>(m_DavorView->GetRenderView()->GetLayer())->SetWindow(m_NativeWindow);
+    DisplayManager::Initialize();
+    m_MainDisplay = DisplayManager::Instance()->GetMainDisplay();
+    m_MainDisplay->CreateWithWindow(m_DisplayWindow, m_DavorView->GetRenderView());
 
     CreateUI();
     PreStartDavor();
@@ -301,6 +360,7 @@ void DavorAppController::StartDavor()
     }
     double stageStart = ShellStageClock();
     EngineInitGraphics();
+    DisplayManager::Instance()->UpdateDisplayListCacheInDavor();
     ShellReportStage("graphics start", stageStart, EngineHasGraphics() ? nullptr : "no graphics device: running without graphics");
     stageStart = ShellStageClock();
     EngineLoadApplication();
@@ -390,6 +450,8 @@ void DavorAppController::WillTerminate(UIApplication&)
     puts("-> applicationWillTerminate()");
     EngineCleanup();
     StopMotionSensors();
+    DisplayManager::Destroy();
+    m_MainDisplay = nullptr;
 }
 
 void DavorAppController::DidReceiveMemoryWarning(UIApplication&)
@@ -440,7 +502,7 @@ void DavorAppController::SetPaused(bool paused)
 
 void DavorAppController::SelectRenderingAPI()
 {
-    if (DavorSelectedRenderingAPI != 0)
+    if (DavorSelectedRenderingAPI() != apiNone)
     {
         AssertMsg(false, "[DavorAppController selectRenderingApi] called twice");
         return;
@@ -450,22 +512,23 @@ void DavorAppController::SelectRenderingAPI()
     for (int32_t i = 0; i < count; ++i)
     {
         int32_t api = candidates[i];
-        if (api == kDavorRenderingAPIGLES2 || api == kDavorRenderingAPIGLES3)
+        if (api == apiOpenGLES2 || api == apiOpenGLES3)
         {
-            ShellGLESContext = s_RenderingAPIProbe != nullptr ? s_RenderingAPIProbe(api) : nullptr;
-            if (ShellGLESContext != nullptr)
+            EAGLContext* context = EAGLContext::Create(api);
+            ShellSetGLESContext(context);
+            if (context != nullptr)
             {
-                DavorSelectedRenderingAPI = api;
+                ShellSetSelectedRenderingAPI(api);
                 return;
             }
         }
-        // Metal does not exist here: the candidate fails like a missing framework.
+        // Metal has no device here: the candidate fails like a missing framework.
     }
 }
 
 int32_t DavorAppController::GetRenderingAPI() const
 {
-    return DavorSelectedRenderingAPI;
+    return DavorSelectedRenderingAPI();
 }
 
 void DavorAppController::DisplayLinkTick(void* target, DisplayLink&)
@@ -546,18 +609,23 @@ void DavorAppController::ProcessTouchEvents()
 
 void DavorAppController::CallbackGfxInited()
 {
+    InitRenderingGLES();
     ShellRenderingReady = true;
     ShouldAttachRenderDelegate();
     if (m_RenderDelegate != nullptr && m_RenderDelegate->Answers(RenderPluginDelegate::kMainDisplayInited))
-        m_RenderDelegate->MainDisplayInited(nullptr);
+        m_RenderDelegate->MainDisplayInited(m_MainDisplay != nullptr ? m_MainDisplay->GetSurface() : nullptr);
     if (m_DavorView != nullptr)
         m_DavorView->RecreateRenderingSurface();
+    if (m_MainDisplay != nullptr && m_MainDisplay->GetSurface() != nullptr)
+        m_MainDisplay->GetSurface()->screenshotAllowed = 1;
 }
 
 void DavorAppController::CallbackPresent()
 {
     if (ShellSkipPresent || ShellResignedActive)
         return;
+    if (DisplayManager* displays = DisplayManager::Instance())
+        displays->Present();
 }
 
 // ---- views and orientation ----
@@ -608,7 +676,7 @@ UIKitViewController* DavorAppController::CreateRootViewController()
 
 void DavorAppController::WillStartWithViewController(UIKitViewController* controller)
 {
-    m_DavorView->SetContentScaleFactor(ShellScreenScale());
+    m_DavorView->SetContentScaleFactor(ShellScreenScale(UIScreen::MainScreen()));
     m_DavorView->SetAutoresizingMask(18);
     m_RootView = m_DavorView;
     if (controller != nullptr)

@@ -12,6 +12,9 @@
 #include "Runtime/Core/Containers/String.h"
 
 class DavorView;
+class DisplayConnection;
+class UIWindow;
+struct SDL_Window;
 class DisplayLink;
 class RenderPluginDelegate;
 class DavorAppController;
@@ -28,8 +31,7 @@ extern bool ShellIOSVersionFlags[12];
 extern bool ShellRenderingReady;
 extern bool ShellSkipPresent;
 extern bool ShellAcceptInputEachFrame;
-// The rendering API chosen at launch (0 none, 2 / 3 OpenGL ES, 4 Metal).
-extern int32_t DavorSelectedRenderingAPI;
+// The rendering API chosen at launch is DavorSelectedRenderingAPI() (Classes/Davor/RenderingAPI.h).
 
 // ---- one-time shell set-up ----
 // The uncaught-exception handler, the system-version flags and, without a debugger, the console
@@ -41,7 +43,6 @@ bool ShellIsIOS91OrLater();
 bool ShellIsIOS110OrLater();
 // The gyroscope switch on, the precise-stylus switch off.
 void ShellInitInputFlags();
-bool ShellGyroscopeSwitch();
 
 // ---- entries other code calls ----
 void ShellPostAppNotification(const char* name, const void* userInfo);
@@ -55,14 +56,6 @@ void ShellRenderFrame();
 void ShellNotifyGfxInited();
 void ShellNotifyPresent();
 void ShellNotifyFramerateChange(int32_t framesPerSecond);
-// The main screen's scale for the game view: its native scale (1 when that is 0 or not a number).
-double ShellScreenScale();
-
-// Probes a rendering API by creating its context; installed by the graphics layer. Returns the
-// context (kept as ShellGLESContext) or null.
-using RenderingAPIProbe = void* (*)(int32_t api);
-void SetRenderingAPIProbe(RenderingAPIProbe probe);
-extern void* ShellGLESContext;
 
 // The engine's target frame rate: the scripts' when 1 or more, else 30.
 int32_t EngineTargetFrameRate();
@@ -144,6 +137,9 @@ public:
     // Called after every engine frame the shell ran.
     void SetFrameObserver(std::function<void()> observer) { m_FrameObserver = std::move(observer); }
 
+    // The window the frames are shown in (null: offscreen); set before launch.
+    void SetNativeWindow(SDL_Window* window) { m_NativeWindow = window; }
+    DisplayConnection* GetMainDisplay() const { return m_MainDisplay; }
     // A headless run goes on without graphics when no rendering API is available.
     void SetHeadlessWithoutGraphics(bool allow) { m_HeadlessWithoutGraphics = allow; }
     // The data folder when it is not the bundle's "Data".
@@ -167,6 +163,9 @@ private:
     std::function<void()> m_FrameObserver;
     core::string m_DataFolder;
     uint64_t m_FramesRun = 0;
+    SDL_Window* m_NativeWindow = nullptr;
+    UIWindow* m_DisplayWindow = nullptr;
+    DisplayConnection* m_MainDisplay = nullptr;
     bool m_HeadlessWithoutGraphics = false;
 };
 

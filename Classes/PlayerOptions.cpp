@@ -1,6 +1,7 @@
 #include "Classes/PlayerOptions.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -89,7 +90,9 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 error = FormatString("--data: '%s' is not a folder", value);
                 return false;
             }
-            options.dataFolder = value;
+            // Absolute: the engine changes its current directory to the data folder.
+            char resolved[PATH_MAX];
+            options.dataFolder = realpath(value, resolved) != nullptr ? resolved : value;
         }
     }
     return true;

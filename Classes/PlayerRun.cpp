@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
+#include "Classes/Davor/DisplayManager.h"
 #include "Classes/DavorAppController.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/InputScript.h"
@@ -80,6 +82,11 @@ bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
         controller.SetDataFolder(options.dataFolder.c_str());
     controller.SetHeadlessWithoutGraphics(!options.window);
     s_ScreenshotsWanted = !options.screenshotFolder.empty();
+    if (s_ScreenshotsWanted)
+    {
+        mkdir(options.screenshotFolder.c_str(), 0755);
+        ShellCaptureFramesTo(options.screenshotFolder.c_str());
+    }
 
     Uint32 systems = SDL_INIT_EVENTS | (options.window ? SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER : 0);
     if (SDL_Init(systems) == 0)
@@ -90,6 +97,7 @@ bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
             s_Window = SDL_CreateWindow("Davor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 375, 812, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (s_Window == nullptr)
                 fprintf(stderr, "davor-player: no window (%s); running without one\n", SDL_GetError());
+            controller.SetNativeWindow(s_Window);
         }
     }
     else
@@ -151,6 +159,8 @@ int RunApplication(DavorAppController& controller)
     double shutdownStart = ShellStageClock();
     application.Terminate();
     ShellReportStage("shutdown", shutdownStart);
+    if (s_ScreenshotsWanted)
+        ShellCaptureFramesTo(nullptr);
 
     delete s_InputScript;
     s_InputScript = nullptr;

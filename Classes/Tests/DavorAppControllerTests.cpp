@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <unistd.h>
 
 #include "Classes/UI/DavorView.h"
 #include "Classes/UI/DavorViewController.h"
@@ -20,6 +22,15 @@
 
 namespace
 {
+std::string PlayerDataFolder()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    path[length > 0 ? length : 0] = '\0';
+    std::string folder(path);
+    return folder.substr(0, folder.rfind('/')) + "/PlayerData";
+}
+
 // Each case runs in its own process: the engine starts once per case.
 class DavorAppControllerTest : public testing::Test
 {
@@ -32,12 +43,17 @@ protected:
         UIApplication::Shared().Reset();
         controller = new DavorAppController();
         controller->SetHeadlessWithoutGraphics(true);
+        controller->SetDataFolder(PlayerDataFolder().c_str());
         testing::internal::CaptureStdout();
     }
     void TearDown() override
     {
-        if (capturing)
-            testing::internal::GetCapturedStdout();
+        if (!capturing)
+            return;
+        // Failures were printed into the capture: show them.
+        std::string output = testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            fputs(output.c_str(), stderr);
     }
     std::string Output()
     {
@@ -47,6 +63,8 @@ protected:
     // The player's pause state follows the build settings manager.
     static void MakeBuildSettings()
     {
+        if (GetBuildSettingsPtr() != nullptr)
+            return;
         Object* settings = Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic());
         ASSERT_NE(nullptr, settings);
         settings->Reset();
@@ -91,7 +109,16 @@ TEST_F(DavorAppControllerTest, LifecycleRunsInThePlatformOrder)
     app.Terminate();
     EXPECT_TRUE(EngineIsCleanedUp());
 
-    std::string output = Output();
+    // Only the delegate's own lines.
+    std::string output, all = Output();
+    for (size_t at = 0; at < all.size();)
+    {
+        size_t end = all.find('\n', at);
+        end = end == std::string::npos ? all.size() : end + 1;
+        if (all.compare(at, 3, "-> ") == 0)
+            output += all.substr(at, end - at);
+        at = end;
+    }
     EXPECT_EQ("-> applicationDidFinishLaunching()\n"
               "-> applicationDidBecomeActive()\n"
               "-> applicationWillResignActive()\n"
@@ -101,7 +128,7 @@ TEST_F(DavorAppControllerTest, LifecycleRunsInThePlatformOrder)
               "-> applicationWillResignActive()\n"
               "-> applicationDidEnterBackground()\n"
               "-> applicationWillTerminate()\n",
-              output.substr(output.find("-> applicationDidFinishLaunching()")));
+              output);
 }
 
 TEST_F(DavorAppControllerTest, SecondActivationBeforeTheStartSchedulesNothing)
@@ -188,6 +215,8 @@ TEST_F(DavorAppControllerTest, WindowOrientationsAnswerAllFourWithoutARoot)
 TEST_F(DavorAppControllerTest, OrientationRequestSwitchesTheLockedControllerAtTheNextTick)
 {
     LaunchAndStart();
+    GetScreenManagerIPhone().RequestOrientation(kPortrait);
+    controller->Repaint();
     UIKitViewController* portraitRoot = controller->GetRootViewController();
     ASSERT_NE(nullptr, dynamic_cast<DavorPortraitOnlyViewController*>(portraitRoot));
 

@@ -10,8 +10,8 @@
 
 namespace
 {
-// The player program is built beside the test executables.
-std::string PlayerPath()
+// The player program and the generated player data are built beside the test executables.
+std::string BuildFolder()
 {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
@@ -19,7 +19,12 @@ std::string PlayerPath()
         return std::string();
     path[length] = '\0';
     std::string folder(path);
-    return folder.substr(0, folder.rfind('/')) + "/davor-player";
+    return folder.substr(0, folder.rfind('/'));
+}
+
+std::string PlayerPath()
+{
+    return BuildFolder() + "/davor-player";
 }
 
 int RunPlayer(const std::string& arguments, std::string& output)
@@ -39,7 +44,7 @@ int RunPlayer(const std::string& arguments, std::string& output)
 TEST(PlayerProgram, HeadlessRunOfAFewFramesEndsCleanly)
 {
     std::string output;
-    ASSERT_EQ(0, RunPlayer("--frames 3 --device ci", output)) << output;
+    ASSERT_EQ(0, RunPlayer("--frames 3 --device ci --data '" + BuildFolder() + "/PlayerData'", output)) << output;
     size_t at = 0;
     for (const char* line : {"runtime start", "-> applicationDidFinishLaunching()", "engine start without graphics",
                              "-> applicationDidBecomeActive()", "player loop", "3 frames", "-> applicationWillResignActive()",
@@ -49,6 +54,13 @@ TEST(PlayerProgram, HeadlessRunOfAFewFramesEndsCleanly)
         ASSERT_NE(std::string::npos, found) << "missing or out of order: " << line << "\n" << output;
         at = found;
     }
+}
+
+TEST(PlayerProgram, MissingPlayerDataEndsTheStartWithStatusOne)
+{
+    std::string output;
+    EXPECT_EQ(1, RunPlayer("--frames 3 --device ci --data /tmp", output));
+    EXPECT_NE(std::string::npos, output.find("   engine intialization failed\n")) << output;
 }
 
 TEST(PlayerProgram, BadOptionsAreRefusedWithTheReason)

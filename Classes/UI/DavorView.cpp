@@ -2,10 +2,17 @@
 
 #include <cstring>
 
+#include "Classes/Davor/DisplayManager.h"
+#include "Classes/Davor/DisplaySurface.h"
+#include "Classes/Davor/GlesHelper.h"
+#include "Classes/Davor/MetalHelper.h"
+#include "Classes/Davor/RenderingAPI.h"
 #include "Classes/DavorAppController.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/UIKit/UIKitScreen.h"
+#include "Platform/QuartzCore/CALayer.h"
+#include "PlatformDependent/iPhonePlayer/DisplayRenderSurfaces.h"
 #include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
@@ -15,44 +22,79 @@
 namespace
 {
 const char* s_LayerClass = nullptr;
-MainDisplaySurfaceHooks s_SurfaceHooks = {nullptr, nullptr};
-} // namespace
 
-void SetMainDisplaySurfaceHooks(const MainDisplaySurfaceHooks& hooks)
+DisplayConnection* MainDisplay()
 {
-    s_SurfaceHooks = hooks;
+    return ShellAppController != nullptr ? ShellAppController->GetMainDisplay() : nullptr;
 }
 
+bool MsaaSupported()
+{
+    return DavorSelectedRenderingAPI() == apiMetal ? GetMsaaSupportedMTL() : GetGLESSurfaceFeatures().msaaSupported;
+}
+
+// The surface the engine wishes for now.
+SurfaceRequest WishedSurface()
+{
+    int32_t width = 0, height = 0;
+    EngineRenderingSize(width, height);
+    SurfaceRequest request = {};
+    request.sampleCount = GetSurfaceSampleCount();
+    request.renderWidth = width;
+    request.renderHeight = height;
+    request.srgbOutput = IsLinearColorSpace();
+    request.wideColorOutput = 0;
+    request.metalFramebufferOnly = GetMetalFramebufferOnlySetting();
+    request.depthMemoryless = GetMemorylessDepthSetting();
+    request.noDepthAndStencil = GetNoDepthAndStencilSetting();
+    request.useVideoTextureCache = 0;
+    return request;
+}
+} // namespace
 const char* DavorRenderingView::LayerClass()
 {
     return s_LayerClass;
 }
 
+int32_t DavorRenderingView::LayerKind()
+{
+    if (s_LayerClass == nullptr)
+        return kCALayerPlain;
+    return s_LayerClass[2] == 'E' ? kCALayerEAGL : kCALayerMetal;
+}
+
 void DavorRenderingView::InitializeForAPI(int32_t api)
 {
-    if (api == kDavorRenderingAPIGLES2 || api == kDavorRenderingAPIGLES3)
+    if (api == apiOpenGLES2 || api == apiOpenGLES3)
         s_LayerClass = "CAEAGLLayer";
-    else if (api == kDavorRenderingAPIMetal)
+    else if (api == apiMetal)
         s_LayerClass = "CAMetalLayer";
 }
 
 DavorView* DavorView::CreateFromMainScreen()
 {
     UIKitScreen& screen = UIKitScreen::Main();
-    return new DavorView(screen.GetBounds(), ShellScreenScale());
+    return new DavorView(screen.GetBounds(), ShellScreenScale(UIScreen::MainScreen()));
 }
 
-DavorView::DavorView(const UIKitRect& frame, double scale)
+DavorView::DavorView(const UIKitRect& frame, double scale) : m_RenderView(new UIView(LayerKind()))
 {
     SetFrame(frame);
     SetContentScaleFactor(scale);
     OnUpdateSurfaceSize(frame.size);
 }
 
+DavorView::~DavorView()
+{
+    delete m_RenderView;
+}
+
 void DavorView::OnUpdateSurfaceSize(const UIKitSize& size)
 {
     m_SurfaceSize = size;
     double scale = GetContentScaleFactor();
+    m_RenderView->SetContentScaleFactor(scale);
+    m_RenderView->SetBounds(size.width, size.height);
     m_TouchArea.width = static_cast<float>(size.width);
     m_TouchArea.height = static_cast<float>(size.height);
     m_CurOrientation = EngineUpdateScreenSize(static_cast<int32_t>(static_cast<uint32_t>(size.width * scale)),
@@ -89,12 +131,14 @@ void DavorView::LayoutSubviews()
 void DavorView::RecreateRenderingSurfaceIfNeeded()
 {
     bool differs = false;
-    MainDisplaySurfaceState state;
-    if (s_SurfaceHooks.read != nullptr && s_SurfaceHooks.read(state))
+    DisplayConnection* main = MainDisplay();
+    if (const DavorDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr)
     {
-        int32_t width = 0, height = 0;
-        EngineRenderingSize(width, height);
-        differs = state.targetWidth != width || state.targetHeight != height;
+        SurfaceRequest wish = WishedSurface();
+        differs = static_cast<int32_t>(surface->targetWidth) != wish.renderWidth || static_cast<int32_t>(surface->targetHeight) != wish.renderHeight ||
+                  surface->noDepthAndStencil != wish.noDepthAndStencil || (MsaaSupported() && surface->sampleCount != wish.sampleCount) ||
+                  surface->srgbOutput != wish.srgbOutput || surface->wideColorOutput != wish.wideColorOutput ||
+                  surface->depthMemoryless != wish.depthMemoryless;
     }
     if (m_ShouldRecreateView || differs)
         RecreateRenderingSurface();
@@ -102,17 +146,17 @@ void DavorView::RecreateRenderingSurfaceIfNeeded()
 
 void DavorView::RecreateRenderingSurface()
 {
-    if (ShellRenderingReady)
+    DisplayConnection* main = MainDisplay();
+    if (ShellRenderingReady && main != nullptr)
     {
-        int32_t width = 0, height = 0;
-        EngineRenderingSize(width, height);
+        SurfaceRequest request = WishedSurface();
         RenderPluginDelegate* delegate = ShellAppController != nullptr ? ShellAppController->GetRenderDelegate() : nullptr;
-        if (delegate != nullptr)
-            delegate->OnBeforeMainDisplaySurfaceRecreate(nullptr);
-        if (s_SurfaceHooks.recreate != nullptr)
-            s_SurfaceHooks.recreate(width, height);
-        EngineSetWindowSize(width, height);
-        if (delegate != nullptr)
+        if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kBeforeSurfaceRecreate))
+            delegate->OnBeforeMainDisplaySurfaceRecreate(&request);
+        main->RecreateSurface(request);
+        if (const DavorDisplaySurfaceBase* surface = main->GetSurface())
+            EngineSetWindowSize(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
+        if (delegate != nullptr && delegate->Answers(RenderPluginDelegate::kAfterSurfaceRecreate))
             delegate->OnAfterMainDisplaySurfaceRecreate();
         if (ShellAppReady)
         {

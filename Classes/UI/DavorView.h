@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Platform/UIKit/UIKitTouch.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIKitViewHierarchy.h"
 
 // The view class whose backing layer matches the rendering API.
@@ -16,6 +17,8 @@ public:
     // "CAEAGLLayer" for OpenGL ES (2, 3), "CAMetalLayer" for Metal (4); null before
     // InitializeForAPI or for any other API.
     static const char* LayerClass();
+    // The layer kind of the display code's view record that matches LayerClass.
+    static int32_t LayerKind();
     static void InitializeForAPI(int32_t api);
 };
 
@@ -32,6 +35,9 @@ public:
     UIKitSize GetSurfaceSize() const { return m_SurfaceSize; }
     // The rectangle the touch path reads.
     const UIKitView* GetTouchArea() const { return &m_TouchArea; }
+    // The display code's record of this view: its layer backs the main display's surface.
+    UIView* GetRenderView() const { return m_RenderView; }
+    ~DavorView() override;
 
     void OnUpdateSurfaceSize(const UIKitSize& size);
     void UpdateSafeArea();
@@ -58,21 +64,5 @@ private:
     UIKitSize m_SurfaceSize;
     Insets m_SafeAreaInsets = {0, 0, 0, 0};
     UIKitView m_TouchArea;
+    UIView* m_RenderView;
 };
-
-// The main display's surface as the view checks it against the engine's wishes, and the hook that
-// recreates it. The display code installs the hooks; without them only the engine's window size
-// follows the view.
-struct MainDisplaySurfaceState
-{
-    int32_t targetWidth;
-    int32_t targetHeight;
-};
-struct MainDisplaySurfaceHooks
-{
-    // False when there is no surface record yet.
-    bool (*read)(MainDisplaySurfaceState& out);
-    // Recreates the surface at the requested size.
-    void (*recreate)(int32_t width, int32_t height);
-};
-void SetMainDisplaySurfaceHooks(const MainDisplaySurfaceHooks& hooks);

@@ -1,6 +1,6 @@
 #include "Platform/UIKit/UIKitScreen.h"
 
-#include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
+#include "Platform/UIKit/UIScreen.h"
 
 UIKitScreen& UIKitScreen::Main()
 {
@@ -13,9 +13,8 @@ void UIKitScreen::EnsureConfigured()
 {
     if (m_Configured)
         return;
-    const DeviceProfile& profile = GetDeviceProfile();
-    double scale = profile.screenScale > 0.0f ? profile.screenScale : 1.0;
-    Configure(profile.screenWidth / scale, profile.screenHeight / scale, scale);
+    const UIScreen* main = UIScreen::MainScreen();
+    Configure(main->boundsWidth, main->boundsHeight, main->scale > 0.0 ? main->scale : 1.0);
 }
 
 void UIKitScreen::Configure(double portraitWidth, double portraitHeight, double scale)

@@ -1,6 +1,6 @@
 // The main screen as the view layer sees it: bounds in points, scale, maximum refresh rate, and the
-// interface orientation its coordinate space is currently turned to. The device profile gives the
-// portrait size and scale.
+// interface orientation its coordinate space is currently turned to. The portrait size and scale
+// are the display code's main screen (UIScreen.h, from the device profile).
 #pragma once
 
 #include <cstdint>

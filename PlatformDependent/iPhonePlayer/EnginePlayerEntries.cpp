@@ -4,19 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Classes/Davor/DisplayManager.h"
+#include "Classes/Davor/RenderingAPI.h"
+#include "Platform/CoreMotion/CMMotionManager.h"
 #include "PlatformDependent/iPhonePlayer/AppFacts.h"
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
+#include "PlatformDependent/iPhonePlayer/ShellSettings.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CommandLine.h"
-#include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerPause.h"
@@ -49,6 +52,7 @@ struct PlayerState
 PlayerState s_State;
 GfxDeviceInitializer s_GfxDeviceInitializer = nullptr;
 EngineShellQuitHooks s_QuitHooks = {nullptr, nullptr};
+bool s_GyroscopeSwitch = false;
 
 struct DisplayTable
 {
@@ -104,15 +108,19 @@ void EngineInitStartTime()
 
 void EngineInitNoGraphics(const char* bundlePath, const char* dataFolder)
 {
-    core::string data = dataFolder != nullptr && dataFolder[0] != '\0' ? core::string(dataFolder)
-                                                                         : AppendPathName(bundlePath != nullptr ? bundlePath : "", "Data");
-    (void)data;
-    if (!InitializeEngine())
+    core::string bundle(bundlePath != nullptr ? bundlePath : "");
+    core::string data = dataFolder != nullptr && dataFolder[0] != '\0' ? core::string(dataFolder) : AppendPathName(bundle, "Data");
+    if (!PlayerInitEngineNoGraphics(data, bundle))
         StartUpFailed("engine intialization failed");
     s_State.engineStarted = true;
     gPlayerLoopCallbacks.EarlyUpdate.DeliverIosPlatformEvents = &EngineDeliverPlatformEvents;
     if (const PlayerSettings* settings = GetPlayerSettingsPtr())
         ApplyOrientationSettings(settings->GetData());
+}
+
+void EngineSetGyroscopeSwitch(bool on)
+{
+    s_GyroscopeSwitch = on;
 }
 
 void SetGfxDeviceInitializer(GfxDeviceInitializer initializer)
@@ -139,8 +147,17 @@ void EngineInitGraphics()
     else
         s_State.graphics = true;
 
+    if (!PlayerInitEngineGraphics())
+        StartUpFailed("gfx intialization failed");
+
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     bool disableOldInput = settings != nullptr && settings->GetData().disableOldInputManagerSupport;
+    if (!disableOldInput)
+    {
+        // The sensors this system has: none unless a platform source fills the readings.
+        static CMMotionManager s_MotionManager;
+        StartMotionSensors(&s_MotionManager, s_GyroscopeSwitch, GetAccelerometerFrequency());
+    }
     InitEngineInput(disableOldInput);
 }
 
@@ -299,10 +316,9 @@ void EngineCleanup()
     if (s_State.engineStarted)
     {
         ShutdownEngineInput();
-        CleanupPlayerLoop();
-        ShutDownEngineCore();
-        JobSystemCleanup();
+        PlayerCleanup(true);
     }
+    ShellDestroyEngineBuffers();
     s_State.graphics = false;
     if (IsRuntimeInitialized())
         CleanupRuntime();
@@ -322,15 +338,20 @@ int32_t EngineGetRenderingAPIs(const int32_t* graphicsAPIs, size_t graphicsAPICo
     {
         switch (graphicsAPIs[i])
         {
-            case 16: out[written++] = kDavorRenderingAPIMetal; break;
-            case 11: out[written++] = kDavorRenderingAPIGLES3; break;
-            case 8: out[written++] = kDavorRenderingAPIGLES2; break;
+            case 16: out[written++] = apiMetal; break;
+            case 11: out[written++] = apiOpenGLES3; break;
+            case 8: out[written++] = apiOpenGLES2; break;
             default: break;
         }
     }
     if (written == 0 && maxCount > 0)
-        out[written++] = kDavorRenderingAPIGLES2;
+        out[written++] = apiOpenGLES2;
     return written;
+}
+
+int32_t EngineGetRenderingAPI()
+{
+    return DavorSelectedRenderingAPI();
 }
 
 int32_t EngineGetRenderingAPIs(int32_t maxCount, int32_t* out)

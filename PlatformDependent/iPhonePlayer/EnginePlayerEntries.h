@@ -9,15 +9,6 @@
 
 #include "Runtime/Core/Containers/String.h"
 
-// Rendering APIs: 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
-enum DavorRenderingAPI : int32_t
-{
-    kDavorRenderingAPINone = 0,
-    kDavorRenderingAPIGLES2 = 2,
-    kDavorRenderingAPIGLES3 = 3,
-    kDavorRenderingAPIMetal = 4,
-};
-
 // ---- start-up ----
 // Makes the present moment the start-up time base.
 void EngineInitStartTime();
@@ -25,9 +16,11 @@ void EngineInitStartTime();
 // data folder is "<bundlePath>/Data" unless given. Failures print a line and end the process
 // with status 1.
 void EngineInitNoGraphics(const char* bundlePath, const char* dataFolder = nullptr);
-// Graphics device, graphics-dependent engine start, motion sensors and input. Failures print a
-// line and end the process with status 1.
+// Graphics device, graphics-dependent engine start (global game-manager assets), motion sensors
+// and input. Failures print a line and end the process with status 1.
 void EngineInitGraphics();
+// Whether the graphics start may use the gyroscope and device motion (the shell sets it on).
+void EngineSetGyroscopeSwitch(bool on);
 // Sends the display list to scripts and starts the first scene's load.
 void EngineLoadApplication();
 
@@ -72,6 +65,8 @@ struct EngineShellQuitHooks
 void SetEngineShellQuitHooks(const EngineShellQuitHooks& hooks);
 
 // ---- rendering API ----
+// Rendering APIs are the display code's numbers (Classes/Davor/RenderingAPI.h): 0 none, 2 OpenGL
+// ES 2, 3 OpenGL ES 3, 4 Metal.
 // Maps the build's renderer numbers (16 Metal, 11 OpenGL ES 3, 8 OpenGL ES 2; others skipped) of
 // the first `maxCount` entries to API numbers; a list that gives none yields the single entry 2.
 // Answers the number written.
@@ -91,7 +86,7 @@ struct DisplayRenderingInfo
     float refreshRate;
 };
 
-// Reads a display's rendering size; installed by the display code.
+// Reads a display's rendering size; installed by the shell over the display code.
 using DisplayRenderingExtentProvider = void (*)(void* display, uint32_t& width, uint32_t& height);
 void SetDisplayRenderingExtentProvider(DisplayRenderingExtentProvider provider);
 

@@ -45,14 +45,16 @@ TEST(FrameClock, RealClockWaitsForEachTick)
     Recorder recorder;
     DisplayLink link(&recorder, &Recorder::Tick);
     link.SetPreferredFramesPerSecond(60);
+    double origin = loop.GetClock().Now();
     link.AddToRunLoop(loop);
     double start = MonotonicSeconds();
     loop.Run();
     // Four ticks on a 60 Hz grid starting at once span at least three frame times.
     EXPECT_GE(MonotonicSeconds() - start, 3.0 / 60.0 - 1e-3);
     ASSERT_EQ(4u, recorder.stamps.size());
+    // Tick i never comes before its place on the refresh grid.
     for (size_t i = 1; i < recorder.stamps.size(); ++i)
-        EXPECT_GE(recorder.stamps[i] - recorder.stamps[i - 1], 1.0 / 60.0 - 1e-3);
+        EXPECT_GE(recorder.stamps[i] - origin, static_cast<double>(i) / 60.0 - 1e-3) << i;
 }
 
 TEST(FrameClock, PreferredRateIsClampedToTheScreenMaximum)
