@@ -7,10 +7,16 @@
 struct ScriptingClass;
 struct ScriptingMethod;
 struct ScriptingObject;
+struct ScriptingField;
+struct ScriptingType;
+struct ScriptingImage;
 
 using ScriptingClassPtr = ScriptingClass*;
 using ScriptingMethodPtr = ScriptingMethod*;
 using ScriptingObjectPtr = ScriptingObject*;
+using ScriptingFieldPtr = ScriptingField*;
+using ScriptingTypePtr = ScriptingType*;
+using ScriptingImagePtr = ScriptingImage*;
 using ScriptingArrayPtr = ScriptingObject*;
 using ScriptingExceptionPtr = ScriptingObject*;
 

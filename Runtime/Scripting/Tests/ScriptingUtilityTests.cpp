@@ -1,0 +1,61 @@
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/ScriptRuntime/ScriptList.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/Tests/ScriptingBridgeFixture.h"
+
+namespace UtilityTests
+{
+namespace S = BridgeTestScripts;
+
+class ScriptingUtilityTest : public ScriptingBridgeFixture
+{
+};
+
+TEST_F(ScriptingUtilityTest, ClassQueriesAnswerFromTheRuntimesRecords)
+{
+    ScriptingClassPtr behaviour = S::ClassPtr<S::Behaviour>();
+    ScriptingClassPtr component = S::ClassPtr<S::Component>();
+    EXPECT_STREQ(ScriptingClassGetName(behaviour), "Behaviour");
+    EXPECT_STREQ(ScriptingClassGetNamespace(behaviour), "DavorEngine");
+    EXPECT_STREQ(ScriptingClassGetAssemblyName(behaviour), "DavorEngine.CoreModule.dll");
+    EXPECT_EQ(ScriptingClassGetParent(behaviour), component);
+    EXPECT_TRUE(ScriptingClassHasParent(behaviour, component));
+    EXPECT_FALSE(ScriptingClassHasParent(component, behaviour));
+    EXPECT_EQ(ScriptingClassFromSystemType(ScriptingClassGetSystemType(behaviour)), behaviour);
+    EXPECT_EQ(ScriptingClassGetSystemType(nullptr), nullptr);
+    EXPECT_EQ(ScriptingClassFromName(ScriptingClassGetImage(behaviour), "DavorEngine", "Component"), component);
+    EXPECT_EQ(ScriptingClassGetValueSize(behaviour), static_cast<int32_t>(sizeof(void*)));
+    EXPECT_EQ(ScriptingClassGetValueSize(GetCommonScriptingClasses().doubleClass), 8);
+    ScriptingClassPtr array = ScriptingArrayClassGet(GetCommonScriptingClasses().int16, 1);
+    EXPECT_EQ(ScriptingClassGetElementType(array), GetCommonScriptingClasses().int16);
+    EXPECT_EQ(ScriptingClassGetArrayElementSize(array), 2);
+    EXPECT_EQ(ScriptingClassGetElementType(behaviour), nullptr);
+
+    ScriptingFieldPtr cachedPtr = ScriptingClassGetFieldByName(behaviour, "m_CachedPtr"); // inherited
+    ASSERT_NE(cachedPtr, nullptr);
+    EXPECT_EQ(ScriptingFieldGetOffset(cachedPtr), 16);
+    EXPECT_EQ(ScriptingFieldGetParentClass(cachedPtr), S::ClassPtr<S::Object>());
+
+    ScriptingClassPtr list = reinterpret_cast<ScriptingClassPtr>(ScriptRuntime::List<int32_t>::GetListClass());
+    EXPECT_TRUE(IsScriptingGenericList(list));
+    EXPECT_FALSE(IsScriptingGenericList(behaviour));
+}
+
+TEST_F(ScriptingUtilityTest, AssemblyNamesAreGivenOnlyForLoadedImages)
+{
+    m_Manager->AddAssembly("DavorEngine.CoreModule.dll");
+    m_Manager->AddAssembly("Missing.dll");
+    EXPECT_EQ(std::string(m_Manager->GetAssemblyName(0).c_str()), "DavorEngine.CoreModule.dll");
+    EXPECT_TRUE(m_Manager->GetAssemblyName(1).empty());
+    EXPECT_TRUE(m_Manager->GetAssemblyName(2).empty());
+    EXPECT_EQ(m_Manager->FindClassInLoadedAssembly("DavorEngine.CoreModule.dll", "DavorEngine", "Object"),
+              S::ClassPtr<S::Object>());
+    EXPECT_EQ(m_Manager->FindClassInLoadedAssembly("mscorlib.dll", "System", "String"), GetCommonScriptingClasses().string);
+    EXPECT_EQ(m_Manager->FindClassInLoadedAssembly("Missing.dll", "DavorEngine", "Object"), nullptr);
+}
+} // namespace UtilityTests
