@@ -44,6 +44,7 @@ davor_test_rule(serialize "^Runtime/Serialize/Tests/(AwakeFromLoadQueue|BlobWrit
 davor_test_rule(serialize "^Runtime/Serialize/Tests/(PreloadData|SerializationUtility|ObjectLoading)")
 davor_test_rule(serialize "^Runtime/Serialize/Managed/")
 davor_test_rule(serialize "^Runtime/SceneManager/")
+davor_test_rule(serialize "^Modules/JSONSerialize/")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")
