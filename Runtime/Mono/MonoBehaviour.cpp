@@ -146,42 +146,28 @@ bool MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr existingIns
                             GetInstanceID());
         return false;
     }
-    ScriptingObjectPtr instance = existingInstance;
-    if (instance == nullptr)
-        instance = CreateScriptingObject(GetClass());
+    ScriptingObjectPtr instance = nullptr;
+    if (existingInstance != nullptr)
+        instance = BindScriptingWrapper(existingInstance, this);
+    else
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        instance = ScriptingObjectNewBoundWithDefaultConstructor(GetClass(), this, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, GetInstanceID(), nullptr, true);
+    }
     if (instance == nullptr)
     {
         ErrorStringObjectID(FormatString("The script '%s' could not be instantiated!", script->GetScriptFullClassName().c_str()),
                             GetInstanceID());
         return false;
     }
-    SetCachedScriptingObject(instance);
     return true;
-}
-
-ScriptingObjectPtr MonoBehaviour::GetInstanceFromHandle() const
-{
-    return GetScriptingGCHandleTarget(m_Instance);
-}
-
-void MonoBehaviour::SetCachedScriptingObject(ScriptingObjectPtr object)
-{
-    if (object == nullptr)
-    {
-        ReleaseInstance();
-        return;
-    }
-    ReleaseInstance();
-    SetCachedPtrOnScriptingWrapper(object, this);
-    m_Instance = AcquireStrongScriptingGCHandle(object);
 }
 
 void MonoBehaviour::ReleaseInstance()
 {
-    ScriptingObjectPtr instance = GetInstance();
-    if (instance != nullptr)
-        SetCachedPtrOnScriptingWrapper(instance, nullptr);
-    ReleaseScriptingGCHandle(m_Instance);
+    Object::SetCachedScriptingObject(nullptr);
 }
 
 // ---- Naming ----

@@ -52,10 +52,11 @@ public:
     MonoScript* GetScript() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
-    // The script instance, or null.
+    // The script instance: the script object this engine object holds, or null.
     ScriptingObjectPtr GetInstance() const
     {
-        return m_Instance.m_Kind == ScriptingGCHandle::kKindDirect ? m_Instance.m_Object : GetInstanceFromHandle();
+        const ScriptingGCHandle& handle = GetCachedScriptingObjectHandle();
+        return handle.m_Kind == ScriptingGCHandle::kKindDirect ? handle.m_Object : GetCachedScriptingObject();
     }
     // An instance that still has its native side (its wrapper's native pointer, the word after the
     // object header, is set).
@@ -65,8 +66,9 @@ public:
         return instance != nullptr && *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(instance) + kScriptObjectHeaderSize) != nullptr;
     }
     bool HasInstance() const { return GetInstance() != nullptr; }
-    // Holds the script object strongly and points its wrapper at this behaviour; null releases it.
-    void SetCachedScriptingObject(ScriptingObjectPtr object);
+    // Script components make their script object themselves.
+    bool IsManagedObjectHost() const override { return true; }
+    // Cuts the instance from this behaviour (scripts then see it as destroyed) and lets it go.
     void ReleaseInstance();
     ScriptingMethodPtr GetMethod(int32_t slot) const
     {
@@ -105,7 +107,6 @@ public:
 
 private:
     static constexpr size_t kScriptObjectHeaderSize = 2 * sizeof(void*);
-    ScriptingObjectPtr GetInstanceFromHandle() const;
     bool InvokeWithoutArguments(ScriptingMethodPtr method) const;
     void SetCache(MonoScriptCache* cache);
     void ReleaseCache();
@@ -121,7 +122,6 @@ private:
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodPtr* m_Methods;
     size_t m_MethodCount;
-    ScriptingGCHandle m_Instance;
     uint8_t m_DidAwake;
     uint8_t m_DidStart;
     uint8_t m_UseGUILayout;

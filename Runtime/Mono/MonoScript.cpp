@@ -11,7 +11,7 @@ DAVOR_IMPLEMENT_OBJECT_CLASS(MonoScript, kMonoScriptClassID, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_TRANSFERS(MonoScript)
 
 MonoScript::MonoScript(MemLabelId label, CreationMode mode)
-    : NamedObject(label, mode)
+    : TextAsset(label, mode)
     , m_ExecutionOrder(0)
     , m_ScriptCache(nullptr)
     , m_ClassName(kMemString)
@@ -36,7 +36,7 @@ void MonoScript::ReleaseCache()
 
 void MonoScript::AwakeAfterLoad(AwakeMode mode)
 {
-    NamedObject::AwakeAfterLoad(mode);
+    TextAsset::AwakeAfterLoad(mode);
     if ((mode & 2) == 0)
         Rebuild();
 }
@@ -49,7 +49,7 @@ void MonoScript::AwakeAfterLoadThreaded()
 void MonoScript::CleanupBeforeDelete()
 {
     ReleaseCache();
-    NamedObject::CleanupBeforeDelete();
+    TextAsset::CleanupBeforeDelete();
 }
 
 void MonoScript::SetClassIdentity(const char* className, const char* classNamespace, const char* assemblyName)
@@ -63,6 +63,7 @@ void MonoScript::Init(ScriptingClassPtr klass)
 {
     const auto* scriptClass = reinterpret_cast<const ScriptRuntime::ScriptClass*>(klass);
     m_PropertiesHash = Hash128();
+    SetText("", 0);
     if (scriptClass == nullptr)
     {
         SetClassIdentity("", "", "");

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -14,9 +14,9 @@
 
 struct MonoScriptCache;
 
-class MonoScript : public NamedObject
+class MonoScript : public TextAsset
 {
-    DAVOR_DECLARE_OBJECT_CLASS(MonoScript, NamedObject)
+    DAVOR_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
 public:
     MonoScript(MemLabelId label, CreationMode mode);
     ~MonoScript() override;
@@ -60,7 +60,7 @@ private:
     core::string m_AssemblyName;
 };
 
-// The assembly name is stored and read with the other four fields, so a script written by the
+// The text of the asset is not part of a script's stored form. The assembly name is stored and read with the other four fields, so a script written by the
 // engine reads back whole.
 template <class TransferFunction>
 void MonoScript::Transfer(TransferFunction& transfer)

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/MonoTestFixture.h"
+#include "Runtime/Scripting/ScriptingDelayedInvoke.h"
 
 using namespace monotest;
 
@@ -193,5 +194,18 @@ TEST_F(MonoBehaviourTest, ASecondDestroyDuringOnDestroyIsRefused)
     EXPECT_NE(std::find(log.messages.begin(), log.messages.end(),
                         "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"),
               log.messages.end());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, DelayedInvokesReachTheScriptInstance)
+{
+    GameObject& go = Make("timer");
+    MonoBehaviour& behaviour = AddScript(go, "LifecycleScript");
+    EXPECT_EQ(behaviour.GetInstance(), behaviour.GetCachedScriptingObject());
+    InvokeDelayed(behaviour, "Ping", 0.03f, 0.0f);
+    Frames(3);
+    EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "timer:Ping"), 1);
 }
 } // namespace
