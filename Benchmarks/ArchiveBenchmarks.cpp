@@ -1,6 +1,7 @@
-// Reading a whole LZ4 archive and a whole LZMA archive through the archive reader, measured
-// against the lz4 and xz libraries decoding the same block bytes straight from memory; prints
-// the ratio (reader speed over raw decode speed).
+// Reading a whole LZ4 archive and a whole LZMA archive through the archive reader, and the same
+// node as a file through the mounted archive file system, measured against the lz4 and xz
+// libraries decoding the same block bytes straight from memory; prints the ratio (engine speed
+// over raw decode speed).
 #include <benchmark/benchmark.h>
 
 #include <lz4.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,8 +21,11 @@ extern "C" {
 #include "Benchmarks/BenchmarkRatioReport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageCreator.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
+#include "Runtime/VirtualFileSystem/FileAccessor.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -45,15 +50,19 @@ std::vector<uint8_t> MakeContent()
 struct Fixture
 {
     std::vector<uint8_t> content = MakeContent();
-    std::string lz4Path, lzmaPath;
+    // Each archive sits in a folder of its own: once mounted, the folder's paths name its nodes.
+    std::string folder, lz4Path, lzmaPath;
     // The stored bytes of each block, for the raw reference decoders.
     std::vector<std::vector<uint8_t>> lz4Blocks, lzmaBlocks;
 
     Fixture()
     {
-        std::string base = "/tmp/davor-archive-bench-" + std::to_string(getpid());
-        lz4Path = base + "-lz4.archive";
-        lzmaPath = base + "-lzma.archive";
+        folder = "/tmp/davor-archive-bench-" + std::to_string(getpid());
+        mkdir(folder.c_str(), 0755);
+        mkdir((folder + "/lz4").c_str(), 0755);
+        mkdir((folder + "/lzma").c_str(), 0755);
+        lz4Path = folder + "/lz4/data.archive";
+        lzmaPath = folder + "/lzma/data.archive";
         ArchiveStorageCreator creator;
         creator.Begin(lz4Path.c_str());
         creator.BeginBlock(false, kArchiveCompressionLz4, 1, kBlockSize);
@@ -75,6 +84,9 @@ struct Fixture
     {
         unlink(lz4Path.c_str());
         unlink(lzmaPath.c_str());
+        rmdir((folder + "/lz4").c_str());
+        rmdir((folder + "/lzma").c_str());
+        rmdir(folder.c_str());
     }
 
     static void* Alloc(void*, size_t size) { return malloc(size); }
@@ -176,7 +188,42 @@ void ReadArchive(benchmark::State& state, const std::string& path)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
 }
 
+// The archive mounted in the file system; its one node read as an ordinary file.
+void ReadThroughFileSystem(benchmark::State& state, const std::string& archivePath)
+{
+    Fixture& fixture = GetFixture();
+    std::string root = archivePath.substr(0, archivePath.rfind('/'));
+    ArchiveFileSystem* archives = DAVOR_NEW(ArchiveFileSystem, kMemFile)(kMemFile, root.c_str());
+    if (!archives->MountArchive(archivePath.c_str(), "") || !GetFileSystem().Mount(archives))
+    {
+        state.SkipWithError("archive did not mount");
+        DAVOR_DELETE(archives, kMemFile);
+        return;
+    }
+    std::string nodePath = root + "/content";
+    std::vector<uint8_t> out(fixture.content.size());
+    for (auto _ : state)
+    {
+        FileAccessor file;
+        uint64_t got = 0;
+        if (!file.Open(nodePath.c_str(), kReadPermission) || !file.Read(out.size(), out.data(), &got) || got != out.size())
+        {
+            state.SkipWithError("node did not read");
+            break;
+        }
+        file.Close();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != fixture.content)
+        state.SkipWithError("node bytes differ");
+    GetFileSystem().Unmount(archives);
+    DAVOR_DELETE(archives, kMemFile);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size()));
+}
+
 void BM_ReaderLz4(benchmark::State& state) { ReadArchive(state, GetFixture().lz4Path); }
+void BM_FileSystemLz4(benchmark::State& state) { ReadThroughFileSystem(state, GetFixture().lz4Path); }
+void BM_FileSystemLzma(benchmark::State& state) { ReadThroughFileSystem(state, GetFixture().lzmaPath); }
 void BM_ReaderLzma(benchmark::State& state) { ReadArchive(state, GetFixture().lzmaPath); }
 
 void BM_RawLz4(benchmark::State& state)
@@ -243,6 +290,10 @@ BENCHMARK(BM_ReaderLz4)->Name("Lz4/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLz4)->Name("Lz4/Raw")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderLzma)->Name("Lzma/Engine")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLzma)->Name("Lzma/Raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSystemLz4)->Name("Lz4FileSystem/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLz4)->Name("Lz4FileSystem/Raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileSystemLzma)->Name("LzmaFileSystem/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLzma)->Name("LzmaFileSystem/Raw")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -35,8 +35,10 @@ bool Matches(const TypeRecord* type, const TypeRecord* requested)
     return type != nullptr && (requested == nullptr || type->IsDerivedFrom(requested));
 }
 
-void CollectAssets(const AssetBundle& bundle, AssetBundle::Range range, const TypeRecord* type, bool firstOnly,
-                   dynamic_array<InstanceID>& objects, dynamic_array<InstanceID>& candidates)
+} // namespace
+
+void CollectAssetsFromBundle(const AssetBundle& bundle, const AssetBundleRange& range, const TypeRecord* type, bool firstOnly,
+                             dynamic_array<InstanceID>& objects, dynamic_array<InstanceID>& candidates)
 {
     for (const AssetBundle::ContainerEntry* const* it = range.begin; it != range.end; ++it)
     {
@@ -51,11 +53,18 @@ void CollectAssets(const AssetBundle& bundle, AssetBundle::Range range, const Ty
     }
 }
 
+bool IsAssetOfType(const Object* object, const TypeRecord* type)
+{
+    return object != nullptr && Matches(object->GetTypeRecord(), type);
+}
+
+namespace
+{
 void LoadAssets(AssetBundle& bundle, AssetBundle::Range range, const TypeRecord* type, bool firstOnly, dynamic_array<Object*>& out)
 {
     dynamic_array<InstanceID> objects(kMemTempAlloc);
     dynamic_array<InstanceID> candidates(kMemTempAlloc);
-    CollectAssets(bundle, range, type, firstOnly, objects, candidates);
+    CollectAssetsFromBundle(bundle, range, type, firstOnly, objects, candidates);
     dynamic_array<InstanceID> toLoad(kMemTempAlloc);
     for (InstanceID id : objects)
         if (Object::FindRegisteredObject(id) == nullptr)

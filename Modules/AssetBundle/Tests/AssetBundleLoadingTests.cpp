@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Modules/AssetBundle/AssetBundleFileSystem.h"
+#include "Modules/AssetBundle/AssetBundleLoadAssetOperation.h"
+#include "Modules/AssetBundle/IAssetBundle.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Modules/AssetBundle/AssetBundleManager.h"
 #include "Modules/AssetBundle/AssetBundleUtility.h"
 #include "Modules/AssetBundle/Tests/BundleTestSupport.h"
@@ -241,3 +244,38 @@ TEST_F(AssetBundleLoadingTest, DamagedCachedVersionIsDroppedAndTheLoadGoesOn)
     operation->Release();
 }
 
+
+TEST_F(AssetBundleLoadingTest, AsynchronousAssetLoadReportsItsObjectsUntilDestroyed)
+{
+    WriteBundleArchive(Path("one.bundle"), BundleSpec());
+    AssetBundle* bundle = LoadFile(Path("one.bundle"), 0);
+    ASSERT_NE(nullptr, bundle);
+    AssetBundleLoadAssetOperation* request = LoadAssetAsyncFromBundle(bundle->GetInstanceID(), "beta", PreloadData::GetTypeStatic(), false);
+    ASSERT_NE(nullptr, request);
+    dynamic_array<InstanceID> loading;
+    GetIAssetBundle()->GetLoadingInstanceIDs(loading);
+    EXPECT_EQ(1u, loading.size());
+    Object* beta = request->GetAsset();
+    ASSERT_NE(nullptr, beta);
+    EXPECT_STREQ("beta", beta->GetName());
+    EXPECT_TRUE(request->IsDone());
+    request->Release();
+    loading.clear();
+    GetIAssetBundle()->GetLoadingInstanceIDs(loading);
+    EXPECT_TRUE(loading.empty());
+
+    AssetBundleLoadAssetOperation* all = LoadAssetAsyncFromBundle(bundle->GetInstanceID(), "", PreloadData::GetTypeStatic(), true);
+    dynamic_array<Object*> assets;
+    all->GetAllAssets(assets);
+    EXPECT_EQ(2u, assets.size());
+    all->Release();
+
+    InstanceID gone = bundle->GetInstanceID();
+    UnloadAssetBundle(bundle, true, true);
+    LogRecorder log;
+    AssetBundleLoadAssetOperation* late = LoadAssetAsyncFromBundle(gone, "beta", PreloadData::GetTypeStatic(), false);
+    EXPECT_EQ(nullptr, late->GetAsset());
+    late->Release();
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ("AssetBundleRequest won't complete. Asset bundle  was already unloaded.", log.messages[0]);
+}
