@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
+#include "Classes/Davor/CVTextureCache.h"
 #include "Classes/Davor/DisplayHooks.h"
 #include "Classes/Davor/DisplayManager.h"
 #include "Classes/Davor/RenderingAPI.h"
@@ -206,9 +207,19 @@ void CreateTargetBuffersGLES(DavorDisplaySurfaceGLES* surface)
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight
         || surface->useVideoTextureCache)
     {
-        // No texture cache on this system takes the GL API (see CVTextureCache): the target is
-        // always a plain texture.
-        glGenTextures(1, &surface->targetColorTexture);
+        if (surface->useVideoTextureCache)
+        {
+            surface->videoTextureCache = CreateVideoTextureCache();
+            if (surface->videoTextureCache != nullptr)
+            {
+                surface->videoTextureCacheTexture = CreatePixelBufferTexture(surface->videoTextureCache, surface->targetWidth,
+                                                                             surface->targetHeight, &surface->videoPixelBuffer);
+                surface->targetColorTexture = GetGLTextureFromCVTextureCache(surface->videoTextureCacheTexture);
+            }
+        }
+        const bool cacheBacked = surface->targetColorTexture != 0;
+        if (!cacheBacked)
+            glGenTextures(1, &surface->targetColorTexture);
         GLint previousTexture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
         glBindTexture(GL_TEXTURE_2D, surface->targetColorTexture);
@@ -216,7 +227,8 @@ void CreateTargetBuffersGLES(DavorDisplaySurfaceGLES* surface)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (!cacheBacked)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
 
         glGenFramebuffers(1, &surface->targetFramebuffer);
         GLESBindFramebuffer(0, surface->targetFramebuffer);
@@ -246,6 +258,9 @@ void DestroyTargetBuffersGLES(DavorDisplaySurfaceGLES* surface)
     surface->targetColorTexture = 0;
     GLESBindFramebuffer(0, 0);
     GLESBindFramebuffer(1, 0);
+    ReleaseVideoTexture(surface->videoTextureCacheTexture);
+    ReleaseVideoPixelBuffer(surface->videoPixelBuffer);
+    ReleaseVideoTextureCache(surface->videoTextureCache);
     surface->videoTextureCacheTexture = nullptr;
     surface->videoPixelBuffer = nullptr;
     surface->videoTextureCache = nullptr;
