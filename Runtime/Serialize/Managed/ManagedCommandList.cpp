@@ -110,6 +110,7 @@ constexpr uint32_t kFieldAccessPublic = 0x6;
 constexpr uint32_t kFieldStaticBit = 0x10;
 constexpr uint32_t kFieldReadOnlyBit = 0x20;
 constexpr uint32_t kFieldNotSerializedBit = 0x80;
+constexpr uint32_t kFixedBufferMetaFlag = 0x8000000;
 
 void ReportDepthLimit(const ManagedFieldDescription& description)
 {
@@ -279,6 +280,25 @@ void AddManagedFieldCommands(const ManagedBuildContext& context, const ManagedFi
                 list.commands.push_back(sub);
         }
         return;
+    }
+
+    // A fixed-size buffer inside a struct: the entry of exactly its element class, in both variants.
+    if (description.typeCode == ScriptRuntime::kTypeValueType && description.parent != nullptr)
+    {
+        if (ScriptClass* element = GetFixedBufferElementClass(fieldClass))
+        {
+            for (const ManagedTransferEntry& candidate : table.entries)
+                if (candidate.klass == element && candidate.fixedBufferHandler != nullptr)
+                {
+                    ManagedFieldCommand command = MakeFieldCommand(description);
+                    command.handler = candidate.fixedBufferHandler;
+                    command.metaFlags |= candidate.extraMetaFlags | kFixedBufferMetaFlag;
+                    command.valueType = candidate.valueType;
+                    list.commands.push_back(command);
+                    break;
+                }
+            return;
+        }
     }
 
     const ManagedTransferEntry* entry = FindManagedTransferEntry(table, fieldClass, description.field, description.declaringClass);

@@ -296,34 +296,40 @@ void ValueHandler(const ManagedFieldCommand& command, ManagedFieldContext& conte
     TransferValue(Visitor<TF>(context), *command.valueType, address, command.fieldName, command.metaFlags);
 }
 
-// A "vector" of the type: count, elements, alignment (twice after 1- and 2-byte elements).
-template <class TF>
-void ValueArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
+// A "vector" of plain values: count, elements, alignment (twice after 1- and 2-byte elements).
+// The elements live at `elements` (count of them) for the writer; readers get them through
+// `place`, which returns where element i goes once the stored count is known (null: drop it).
+// Returns the stored count when one was read, -1 otherwise.
+template <class TF, class Place>
+int32_t TransferValueVector(TF& transfer, const ManagedFieldCommand& command, uint8_t* elements, int32_t count, Place&& place)
 {
-    TF& transfer = Visitor<TF>(context);
-    ManagedArrayHolder& holder = *context.arrayHolder;
     const ManagedValueType& type = *command.valueType;
     const int32_t size = type.byteSize;
     const bool small = type.basic != kManagedBasicNone && size <= 2;
+    int32_t read = -1;
     if constexpr (kIsBinaryWrite<TF>)
     {
-        int32_t count = HolderCount(holder);
         transfer.Transfer(count, "size");
         for (int32_t i = 0; i < count; ++i)
-            TransferValue(transfer, type, ElementAddress(holder.array, i, size), "data", 0);
+            TransferValue(transfer, type, elements + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0);
         transfer.Align();
     }
     else if constexpr (kIsBinaryRead<TF>)
     {
-        const int32_t count = transfer.ReadCount(static_cast<size_t>(size));
-        ResizeHolder(holder, command.valueClass, count);
-        for (int32_t i = 0; i < count; ++i)
-            TransferValue(transfer, type, ElementAddress(holder.array, i, size), "data", 0);
+        read = transfer.ReadCount(static_cast<size_t>(size));
+        uint8_t* drop = nullptr;
+        for (int32_t i = 0; i < read; ++i)
+        {
+            uint8_t* at = place(read, i);
+            if (at == nullptr)
+                at = drop != nullptr ? drop : (drop = Scratch(static_cast<size_t>(size)));
+            TransferValue(transfer, type, at, "data", 0);
+        }
         transfer.Align();
     }
     else if constexpr (kIsTypeTree<TF>)
     {
-        transfer.BeginField(command.fieldName, "vector", nullptr, Flags(command.metaFlags));
+        transfer.BeginField(command.fieldName, "vector", elements, Flags(command.metaFlags));
         transfer.BeginArrayField("Array", "Array", nullptr, kNoTransferFlags);
         TransferValue(transfer, type, Scratch(static_cast<size_t>(size)), "data", 0);
         transfer.EndArrayField();
@@ -332,28 +338,62 @@ void ValueArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext& 
     }
     else if constexpr (kIsConverting<TF>)
     {
+        // Read into a temporary first: only a field that was read changes the instance.
         StoredTypeConverter converter = nullptr;
-        const int answer = transfer.BeginField(command.fieldName, "vector", &converter, true);
-        if (answer == ConvertingReadTransfer::kNotFound)
-            return;
-        int32_t count = 0;
-        dynamic_array<uint8_t> elements(kMemTempAlloc);
-        if (transfer.BeginArrayField("Array", "Array", count))
+        if (transfer.BeginField(command.fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
+            return -1;
+        int32_t stored = 0;
+        dynamic_array<uint8_t> temporary(kMemTempAlloc);
+        if (transfer.BeginArrayField("Array", "Array", stored))
         {
-            elements.resize_initialized(static_cast<size_t>(count) * static_cast<size_t>(size), 0);
-            for (int32_t i = 0; i < count; ++i)
-                TransferValue(transfer, type, elements.data() + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0);
+            temporary.resize_initialized(static_cast<size_t>(stored) * static_cast<size_t>(size), 0);
+            for (int32_t i = 0; i < stored; ++i)
+                TransferValue(transfer, type, temporary.data() + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0);
             transfer.EndArrayField();
         }
         transfer.EndField();
         if (!transfer.DidReadLastField())
-            return;
-        ResizeHolder(holder, command.valueClass, count);
-        if (count > 0)
-            std::memcpy(holder.array->GetData(), elements.data(), elements.size());
+            return -1;
+        read = stored;
+        for (int32_t i = 0; i < stored; ++i)
+            if (uint8_t* at = place(stored, i))
+                std::memcpy(at, temporary.data() + static_cast<size_t>(i) * static_cast<size_t>(size), static_cast<size_t>(size));
     }
     if (small)
         transfer.Align();
+    return read;
+}
+
+template <class TF>
+void ValueArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
+{
+    ManagedArrayHolder& holder = *context.arrayHolder;
+    const int32_t size = command.valueType->byteSize;
+    const int32_t count = HolderCount(holder);
+    uint8_t* elements = count > 0 ? static_cast<uint8_t*>(holder.array->GetData()) : nullptr;
+    const int32_t read = TransferValueVector(Visitor<TF>(context), command, elements, count, [&](int32_t stored, int32_t index) {
+        if (index == 0)
+            ResizeHolder(holder, command.valueClass, stored);
+        return ElementAddress(holder.array, index, size);
+    });
+    // A stored count of 0 places nothing but still empties the array.
+    if (read >= 0)
+        ResizeHolder(holder, command.valueClass, read);
+}
+
+// A buffer of fixed capacity inside a struct, stored as a "vector": stored elements beyond the
+// capacity are dropped, buffer elements beyond the stored count keep their values.
+template <class TF>
+void FixedBufferHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
+{
+    const int32_t size = command.valueType->byteSize;
+    const int32_t capacity = size > 0 ? static_cast<int32_t>(command.typeClass->instanceSize) / size : 0;
+    uint8_t* buffer = static_cast<uint8_t*>(context.FieldAddress(command.fieldOffset));
+    if (buffer == nullptr)
+        buffer = Scratch(command.typeClass->instanceSize);
+    TransferValueVector(Visitor<TF>(context), command, buffer, capacity, [&](int32_t, int32_t index) -> uint8_t* {
+        return index < capacity ? buffer + static_cast<size_t>(index) * static_cast<size_t>(size) : nullptr;
+    });
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -695,7 +735,7 @@ size_t MinimumStoredSize(const ManagedFieldCommand* begin, const ManagedFieldCom
     {
         if (at->method != nullptr)
             continue;
-        if (at->elementArrayHandler != nullptr)
+        if (at->elementArrayHandler != nullptr || (at->metaFlags & 0x8000000u) != 0)
             size += 4;
         else if (at->valueType != nullptr)
             size += static_cast<size_t>(at->valueType->byteSize);
@@ -865,6 +905,8 @@ void FillTable(ManagedTransferTable& table)
             entry.valueHandler = &ValueHandler<TF>;
             entry.arrayHandler = &ValueArrayHandler<TF>;
             entry.valueType = type.valueType;
+            if (type.valueType->basic != kManagedBasicNone)
+                entry.fixedBufferHandler = &FixedBufferHandler<TF>;
         }
         table.entries.push_back(entry);
     }

@@ -89,6 +89,14 @@ ScriptClass* GetEnumUnderlyingClass(const ScriptClass* enumClass)
     }
 }
 
+ScriptClass* GetFixedBufferElementClass(const ScriptClass* bufferClass)
+{
+    if (bufferClass == nullptr || !bufferClass->IsValueType() || bufferClass->fields.empty())
+        return nullptr;
+    const ScriptRuntime::ScriptField* first = bufferClass->fields[0];
+    return std::strcmp(first->name, "FixedElementField") == 0 ? first->type.GetClass() : nullptr;
+}
+
 ScriptClass* FindScriptClassByName(const char* nameSpace, const char* name)
 {
     struct Search

@@ -22,5 +22,8 @@ bool HasEngineAttribute(const ScriptRuntime::ScriptClass* klass, const char* att
 bool ImplementsSerializationCallbackReceiver(const ScriptRuntime::ScriptClass* klass);
 // The integer class an enum stores as: its "value__" field's class, else the integer of its size.
 ScriptRuntime::ScriptClass* GetEnumUnderlyingClass(const ScriptRuntime::ScriptClass* enumClass);
+// For the struct type of a fixed-size buffer field (a struct whose first field is named
+// "FixedElementField" and whose size is the buffer's): the element class; else null.
+ScriptRuntime::ScriptClass* GetFixedBufferElementClass(const ScriptRuntime::ScriptClass* bufferClass);
 // The first registered class of that namespace and name, in any image; null when none.
 ScriptRuntime::ScriptClass* FindScriptClassByName(const char* nameSpace, const char* name);

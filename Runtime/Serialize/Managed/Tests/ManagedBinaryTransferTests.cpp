@@ -277,3 +277,61 @@ TEST_F(ManagedBinaryTransferTest, AReferenceToAnObjectOfAnotherClassReadsAsNull)
     EXPECT_EQ(target->tex.GetRaw(), nullptr);
 }
 } // namespace ManagedFieldTests
+
+namespace ManagedFieldTests
+{
+namespace
+{
+dynamic_array<uint8_t> Ints(std::initializer_list<int32_t> values)
+{
+    dynamic_array<uint8_t> bytes;
+    for (int32_t value : values)
+        for (size_t k = 0; k < sizeof(value); ++k)
+            bytes.push_back(reinterpret_cast<const uint8_t*>(&value)[k]);
+    return bytes;
+}
+} // namespace
+
+TEST_F(ManagedBinaryTransferTest, AFixedBufferTakesWhatFitsAndKeepsTheRest)
+{
+    FixedHost* host = New<FixedHost>();
+    host->holder.head = 5;
+    host->holder.values.FixedElementField = 1;
+    host->holder.values.rest[2] = 4;
+    // The buffer is stored as a four-element array after the struct's other field.
+    EXPECT_EQ(ToVector(Write(Handle(host), Handle<FixedHost>())), ToVector(Ints({5, 4, 1, 0, 0, 4})));
+
+    struct Case
+    {
+        const char* name;
+        dynamic_array<uint8_t> bytes;
+        int32_t expected[4];
+    };
+    const Case cases[] = {
+        {"more stored than fit", Ints({7, 6, 10, 20, 30, 40, 50, 60}), {10, 20, 30, 40}},
+        {"fewer stored", Ints({7, 2, 10, 20}), {10, 20, -3, -4}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FixedHost* target = New<FixedHost>();
+        target->holder.values.FixedElementField = -1;
+        target->holder.values.rest[0] = -2;
+        target->holder.values.rest[1] = -3;
+        target->holder.values.rest[2] = -4;
+        EXPECT_FALSE(Read(c.bytes, Handle(target), Handle<FixedHost>()));
+        EXPECT_EQ(target->holder.head, 7);
+        const int32_t got[4] = {target->holder.values.FixedElementField, target->holder.values.rest[0], target->holder.values.rest[1],
+                                target->holder.values.rest[2]};
+        EXPECT_EQ(std::vector<int32_t>(got, got + 4), std::vector<int32_t>(c.expected, c.expected + 4));
+    }
+
+    TypeTree tree;
+    BuildTree(tree, Handle(host), Handle<FixedHost>(), "FixedHost");
+    const TypeTreeIterator values = tree.Root().FindChildByPath("holder.values");
+    ASSERT_FALSE(values.IsNull());
+    EXPECT_STREQ(values.TypeName(), "vector");
+    EXPECT_NE(values.GetNode().m_MetaFlag & 0x8000000u, 0u);
+    EXPECT_EQ(ChildNames(values.FindChildByPath("Array")), (std::vector<std::string>{"size:int", "data:int"}));
+}
+} // namespace ManagedFieldTests

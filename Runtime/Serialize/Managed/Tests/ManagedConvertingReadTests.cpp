@@ -196,4 +196,20 @@ TEST_F(ManagedConvertingReadTest, DataOfTheOtherByteOrderIsSwappedExceptFourByte
     EXPECT_EQ(target->col.a, 40);
     EXPECT_EQ(target->s, 0x0102);
 }
+
+TEST_F(ManagedConvertingReadTest, AFixedBufferTakesTheFirstStoredElementsThatFit)
+{
+    FixedHost* host = New<FixedHost>();
+    TypeTree stored;
+    BuildTree(stored, Handle(host), Handle<FixedHost>(), "FixedHost");
+    dynamic_array<uint8_t> bytes;
+    for (int32_t value : {7, 6, 10, 20, 30, 40, 50, 60})
+        for (size_t k = 0; k < sizeof(value); ++k)
+            bytes.push_back(reinterpret_cast<const uint8_t*>(&value)[k]);
+    FixedHost* target = New<FixedHost>();
+    ReadConverting(bytes, stored, Handle(target), Handle<FixedHost>(), "FixedHost");
+    EXPECT_EQ(target->holder.head, 7);
+    EXPECT_EQ(target->holder.values.FixedElementField, 10);
+    EXPECT_EQ(target->holder.values.rest[2], 40);
+}
 } // namespace ManagedFieldTests

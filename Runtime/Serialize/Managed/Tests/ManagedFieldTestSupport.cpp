@@ -205,6 +205,18 @@ void RegisterManagedTestClasses()
         .Field("s", &Endian::s)
         .Register();
 
+    ClassBuilder<Buffer4>(kGameImage, "Game", "<values>e__FixedBuffer")
+        .PointerFree()
+        .Field("FixedElementField", &Buffer4::FixedElementField)
+        .Register();
+    ClassBuilder<Holder>(kGameImage, "Game", "Holder")
+        .Flags(kClassSerializable)
+        .PointerFree()
+        .Field("head", &Holder::head)
+        .Field("values", &Holder::values)
+        .Register();
+    ClassBuilder<FixedHost>(kGameImage, "Game", "FixedHost").Parent(ClassOf<Behaviour>()).Field("holder", &FixedHost::holder).Register();
+
     ClassBuilder<Loop> loop(kGameImage, "Game", "Loop");
     loop.Base<SObject>().Flags(kClassSerializable);
     ClassBuilder<LoopHolder>(kGameImage, "Game", "LoopHolder")

@@ -176,6 +176,24 @@ public:
     int16_t s = 0;
 };
 
+// A fixed-size buffer of four Int32 inside a struct, as compiled: a struct whose first field is
+// "FixedElementField" and whose size is the buffer's.
+struct Buffer4
+{
+    int32_t FixedElementField = 0;
+    int32_t rest[3] = {};
+};
+struct Holder
+{
+    int32_t head = 0;
+    Buffer4 values;
+};
+class FixedHost : public Behaviour
+{
+public:
+    Holder holder;
+};
+
 // A class that holds itself through another class: a cycle that only the depth limit stops.
 class Loop;
 class LoopHolder : public SObject
