@@ -12,7 +12,11 @@
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineInitialize.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPause.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -27,6 +31,8 @@ constexpr const char* kGlobalAssetsFile = "globalgamemanagers.assets";
 constexpr const char* kBuiltinResourcesPath = "library/davor default resources";
 constexpr const char* kBuiltinResourcesFile = "Data/davor default resources";
 constexpr const char* kBuiltinExtraPath = "Resources/davor_builtin_extra";
+constexpr const char* kFirstLevelFile = "level0";
+constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
 
 BootConfig::Parameter<bool> s_WaitForNativeDebugger("wait-for-native-debugger", false);
 BootConfig::Parameter<bool> s_WaitForManagedDebugger("wait-for-managed-debugger", false);
@@ -126,6 +132,31 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
+LoadSceneOperation* PlayerLoadFirstScene(bool async)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateInitialScene();
+    GlobalCallbacks::Get().beforeFirstScene.Invoke();
+
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime();
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || build->GetScenes().empty())
+    {
+        ErrorString("The build settings list no scene to start with.");
+        return nullptr;
+    }
+    const core::string scenePath = build->GetScenes()[0];
+
+    SceneLoadParameters parameters;
+    parameters.mode = kSceneLoadFirstScene;
+    if (async)
+        return scenes.StartSceneLoad(scenePath.c_str(), kFirstLevelFile, kFirstSharedAssetsFile, 0, parameters, nullptr);
+    parameters.mustCompleteNextFrame = true;
+    scenes.LoadSceneSync(scenePath.c_str(), kFirstLevelFile, kFirstSharedAssetsFile, 0, parameters);
+    return nullptr;
+}
+
 bool PlayerCleanup(bool forceQuit)
 {
     SetPlayerPause(kPlayerPaused, false);
@@ -139,6 +170,7 @@ bool PlayerCleanup(bool forceQuit)
     DestroyPreloadManager();
     PlayerPrefs::Sync();
     CleanupEngine();
+    CleanupSceneManager();
     CleanupPersistentManager();
     DestroyAsyncReadManager();
     ScriptRuntime::Shutdown();

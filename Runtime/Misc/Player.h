@@ -17,6 +17,13 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
 // Engine start with graphics: the graphics side, the GPU check and the global game-manager
 // assets. Same failure convention.
 bool PlayerInitEngineGraphics();
+class LoadSceneOperation;
+
+// Starts loading the first scene of the build settings ("level0" with "sharedassets0.assets").
+// async: returns the operation (the caller owns one reference and lets the frames advance it);
+// otherwise loads it completely and returns null. Null as well without a scene list.
+LoadSceneOperation* PlayerLoadFirstScene(bool async);
+
 // The player's shutdown before CleanupRuntime. False (and the application running again) when
 // the quit was declined; forceQuit makes the quit decision accept.
 bool PlayerCleanup(bool forceQuit);

@@ -7,7 +7,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/RuntimeStatic.h"
+#include "Runtime/Misc/UnusedAssetCollector.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/Format.h"
@@ -326,8 +328,23 @@ void InitializeBuiltinResources()
 
 // ---- AssetReferenceStorage ----
 
+namespace
+{
+void MarkAssetReferences(GarbageCollectorMarker& marker)
+{
+    if (AssetReferenceStorage* storage = s_AssetReferenceStorage.Get())
+        storage->ForEach([&marker](InstanceID id) { MarkInstanceIDReachable(id, marker); });
+}
+} // namespace
+
 AssetReferenceStorage::AssetReferenceStorage(MemLabelId label) : m_Entries(label)
 {
+    GlobalCallbacks::Get().collectUnloadRoots.Register(&MarkAssetReferences);
+}
+
+AssetReferenceStorage::~AssetReferenceStorage()
+{
+    GlobalCallbacks::Get().collectUnloadRoots.Unregister(&MarkAssetReferences);
 }
 
 void AssetReferenceStorage::Acquire(InstanceID id)

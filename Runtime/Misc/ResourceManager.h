@@ -181,7 +181,11 @@ void InitializeBuiltinResources();
 class AssetReferenceStorage
 {
 public:
+    // Its counted IDs are roots of the unused-asset collection while it exists.
     explicit AssetReferenceStorage(MemLabelId label);
+    ~AssetReferenceStorage();
+    AssetReferenceStorage(const AssetReferenceStorage&) = delete;
+    AssetReferenceStorage& operator=(const AssetReferenceStorage&) = delete;
 
     void Acquire(InstanceID id);
     // 0 or an ID not counted: nothing; the entry goes when its count reaches 0.

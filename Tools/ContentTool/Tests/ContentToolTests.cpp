@@ -22,7 +22,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationUtility.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
@@ -36,6 +38,23 @@ namespace
 bool Quiet(int, const char*, va_list)
 {
     return std::getenv("DAVOR_VERBOSE") != nullptr;
+}
+
+GameObject* FindGameObject(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(GameObject::GetTypeStatic(), objects);
+    for (Object* object : objects)
+    {
+        if (std::string(object->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    }
+    return nullptr;
+}
+
+Transform* TransformOf(GameObject* go)
+{
+    return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
 }
 
 class ContentToolRun : public ::testing::Test
@@ -196,8 +215,44 @@ TEST(ContentToolDeathTest, GeneratedPlayerDataStartsAndStopsThePlayer)
             }
             failures += GetBuiltinResourceManager().GetResources().size() != 62;
 
+            // The first scene loads with its hierarchy, and the shared assets with it.
+            failures += PlayerLoadFirstScene(false) != nullptr;
+            Transform* title = TransformOf(FindGameObject("Title"));
+            failures += (title == nullptr || title->GetChildCount() != 2) * 10;
+            GameObject* canvas = FindGameObject("Canvas");
+            failures += (canvas == nullptr || !TransformOf(canvas)->Is<UI::RectTransform>() || TransformOf(canvas)->GetParent() != title) * 10;
+            failures += (FindGameObject("Scoreboard") == nullptr) * 10;
+
             failures += !PlayerCleanup(true) * 1000;
             failures += GetGlobalManager(kBuildSettingsIndex) != nullptr;
+            CleanupRuntime();
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The first scene in the background: held until activation is allowed, done after the frames.
+TEST(ContentToolDeathTest, FirstSceneLoadsInTheBackground)
+{
+    EXPECT_EXIT(
+        {
+            SetConsolePrintHook(Quiet);
+            int failures = 0;
+            failures += !InitializeRuntime();
+            const core::string data(DAVOR_PLAYER_DATA_DIR);
+            failures += !PlayerInitEngineNoGraphics(data, data) * 100;
+            failures += !PlayerInitEngineGraphics() * 100;
+            LoadSceneOperation* operation = PlayerLoadFirstScene(true);
+            failures += (operation == nullptr) * 10;
+            if (operation != nullptr)
+            {
+                operation->SetAllowSceneActivation(true);
+                GetPreloadManager().WaitForAllOperations();
+                failures += !operation->IsDone();
+                operation->Release();
+            }
+            failures += FindGameObject("Camera Rig") == nullptr;
+            failures += !PlayerCleanup(true) * 1000;
             CleanupRuntime();
             _exit(failures);
         },
