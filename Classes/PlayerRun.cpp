@@ -18,6 +18,8 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 namespace
 {
@@ -26,8 +28,86 @@ InputScript* s_InputScript = nullptr;
 SDL_Window* s_Window = nullptr;
 bool s_SDLStarted = false;
 double s_FirstFrameStart = 0.0;
+
+// After the requested frames the run loads the second scene of the build, first added to the
+// loaded scenes and then replacing them, each over as many frames as its integration takes.
+struct SceneTour
+{
+    enum Step
+    {
+        kFrames,
+        kAdditive,
+        kSingle,
+        kDone,
+    };
+    Step step = kFrames;
+    LoadSceneOperation* operation = nullptr;
+    double start = 0.0;
+    uint64_t startFrame = 0;
+};
+SceneTour s_Tour;
+// Headless frames take next to no time while the preload thread works: the wait is bounded in
+// real time.
+constexpr double kSceneLoadTimeLimit = 10.0;
+
+void ReportSceneTimes(const SceneLoadTimes& times, const char* name)
+{
+    char detail[160];
+    snprintf(detail, sizeof(detail), "preload thread %.3f ms, time-sliced %.3f ms, main-thread integration %.3f ms, total %.3f ms",
+             times.performMs, times.timeSlicedMs, times.integrateMainThreadMs, times.totalMs);
+    char stage[96];
+    snprintf(stage, sizeof(stage), "scene \"%s\" (build index %d) loaded", name, times.buildIndex);
+    printf("[%10.3f ms] %-52s %s\n", GetTimeSinceStartup() * 1000.0, stage, detail);
+    fflush(stdout);
+}
+
+// Starts the next load of the tour; false when the build has no second scene.
+bool StartTourLoad(bool additive)
+{
+    s_Tour.operation = GetSceneManager().LoadSceneAsync("", 1, additive, false);
+    s_Tour.start = ShellStageClock();
+    return s_Tour.operation != nullptr;
+}
+
+// One step of the tour after each frame; true when the run may end.
+bool AdvanceSceneTour(uint64_t frames)
+{
+    switch (s_Tour.step)
+    {
+        case SceneTour::kFrames:
+            s_Tour.step = StartTourLoad(true) ? SceneTour::kAdditive : SceneTour::kDone;
+            s_Tour.startFrame = frames;
+            return s_Tour.step == SceneTour::kDone;
+        case SceneTour::kAdditive:
+        case SceneTour::kSingle:
+        {
+            bool additive = s_Tour.step == SceneTour::kAdditive;
+            bool done = s_Tour.operation->IsDone();
+            if (!done && ShellStageClock() - s_Tour.start < kSceneLoadTimeLimit)
+                return false;
+            char detail[96];
+            snprintf(detail, sizeof(detail), done ? "%llu frames, %zu scenes loaded" : "NOT DONE after %llu frames, %zu scenes loaded",
+                     static_cast<unsigned long long>(frames - s_Tour.startFrame), GetSceneManager().GetSceneCount());
+            ShellReportStage(additive ? "additive load of the second scene" : "single load of the second scene", s_Tour.start, detail);
+            s_Tour.operation->Release();
+            s_Tour.operation = nullptr;
+            if (!done || !additive || !StartTourLoad(false))
+            {
+                s_Tour.step = SceneTour::kDone;
+                return true;
+            }
+            s_Tour.step = SceneTour::kSingle;
+            s_Tour.startFrame = frames;
+            return false;
+        }
+        case SceneTour::kDone:
+            return true;
+    }
+    return true;
+}
 uint64_t s_FrameLimit = 0;
 bool s_StageReports = false;
+double s_LastStageEnd = 0.0;
 bool s_ScreenshotsWanted = false;
 
 void PumpSDLEvents()
@@ -57,9 +137,10 @@ void ShellEnableStageReports(bool enable)
 
 void ShellReportStage(const char* stage, double stageStartSeconds, const char* detail)
 {
+    double now = ShellStageClock();
+    s_LastStageEnd = now;
     if (!s_StageReports)
         return;
-    double now = ShellStageClock();
     printf("[%10.3f ms] %-52s %9.3f ms%s%s\n", now * 1000.0, stage, (now - stageStartSeconds) * 1000.0, detail != nullptr ? "  " : "",
            detail != nullptr ? detail : "");
     fflush(stdout);
@@ -73,6 +154,7 @@ void PrepareRun(const PlayerOptions& options)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     RunLoop::ResetMain(options.window ? FrameClockMode::kReal : FrameClockMode::kVirtual);
     ShellEnableStageReports(true);
+    SetEngineStageReporter([](const char* stage, double start) { ShellReportStage(stage, start); });
     s_FrameLimit = options.frames != 0 ? options.frames : options.window ? 0 : PlayerOptions::kDefaultHeadlessFrames;
 }
 
@@ -128,12 +210,21 @@ bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
 
     controller.SetFrameObserver([&controller] {
         uint64_t frames = controller.GetFramesRun();
+        // The frames are counted from the end of the engine start.
         if (frames == 1)
-            s_FirstFrameStart = ShellStageClock();
-        if (s_FrameLimit != 0 && frames >= s_FrameLimit)
+            s_FirstFrameStart = s_LastStageEnd;
+        if (frames == s_FrameLimit)
+        {
+            char detail[96];
+            double elapsed = ShellStageClock() - s_FirstFrameStart;
+            snprintf(detail, sizeof(detail), "%llu frames, %.3f ms per frame", static_cast<unsigned long long>(frames),
+                     elapsed * 1000.0 / static_cast<double>(frames));
+            ShellReportStage("player loop", s_FirstFrameStart, detail);
+        }
+        if (s_FrameLimit != 0 && frames >= s_FrameLimit && AdvanceSceneTour(frames))
             RunLoop::Main().Stop();
     });
-    RunLoop::Main().GetClock().SetTickLimit(s_FrameLimit);
+    LoadSceneOperation::GetTimingCallbacks().Register(&ReportSceneTimes);
     return true;
 }
 
@@ -145,20 +236,12 @@ int RunApplication(DavorAppController& controller)
         return 1;
     ShellReportStage("launch", launchStart);
 
-    double runStart = ShellStageClock();
     RunLoop::Main().Run();
     if (s_ScreenshotsWanted && !EngineHasGraphics())
         printf("davor-player: --screenshot: no rendering surface in this run, no screenshots taken\n");
-    char detail[96];
-    uint64_t frames = controller.GetFramesRun();
-    double elapsed = ShellStageClock() - runStart;
-    snprintf(detail, sizeof(detail), "%llu frames, %.3f ms per frame", static_cast<unsigned long long>(frames),
-             frames != 0 ? elapsed * 1000.0 / static_cast<double>(frames) : 0.0);
-    ShellReportStage("player loop", runStart, detail);
-
     double shutdownStart = ShellStageClock();
     application.Terminate();
-    ShellReportStage("shutdown", shutdownStart);
+    ShellReportStage("shutdown, in all", shutdownStart);
     if (s_ScreenshotsWanted)
         ShellCaptureFramesTo(nullptr);
 

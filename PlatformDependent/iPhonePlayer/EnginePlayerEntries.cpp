@@ -25,7 +25,9 @@
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -50,9 +52,17 @@ struct PlayerState
     bool noGraphics = false;
 };
 PlayerState s_State;
+LoadSceneOperation* s_FirstSceneOperation = nullptr;
 GfxDeviceInitializer s_GfxDeviceInitializer = nullptr;
 EngineShellQuitHooks s_QuitHooks = {nullptr, nullptr};
 bool s_GyroscopeSwitch = false;
+EngineStageReporter s_StageReporter = nullptr;
+
+void ReportStage(const char* stage, double start)
+{
+    if (s_StageReporter != nullptr)
+        s_StageReporter(stage, start);
+}
 
 struct DisplayTable
 {
@@ -147,8 +157,10 @@ void EngineInitGraphics()
     else
         s_State.graphics = true;
 
+    double start = GetTimeSinceStartup();
     if (!PlayerInitEngineGraphics())
         StartUpFailed("gfx intialization failed");
+    ReportStage("global game-manager assets", start);
 
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     bool disableOldInput = settings != nullptr && settings->GetData().disableOldInputManagerSupport;
@@ -161,12 +173,52 @@ void EngineInitGraphics()
     InitEngineInput(disableOldInput);
 }
 
+LoadSceneOperation* LoadFirstScene(bool background)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    core::string scenePath, levelFile, sharedAssets;
+    int32_t buildIndex = 0;
+    if (!scenes.ResolveScene("", 0, scenePath, levelFile, sharedAssets, buildIndex))
+    {
+        levelFile = "level0";
+        sharedAssets = "sharedassets0.assets";
+        buildIndex = 0;
+    }
+    SceneLoadParameters parameters;
+    parameters.mode = kSceneLoadFirstScene;
+    if (!background)
+    {
+        scenes.LoadSceneSync(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), buildIndex, parameters);
+        return nullptr;
+    }
+    return scenes.StartSceneLoad(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), buildIndex, parameters, nullptr);
+}
+
+namespace
+{
+// The engine splash screen is the player setting's; this build has no splash renderer, so its
+// logos are done as soon as the load starts.
+bool IsSplashScreenEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetSplashScreen().m_ShowDavorSplashScreen;
+}
+} // namespace
+
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    // The first scene's load belongs to the scene manager; until a scene is loaded the player
-    // loop runs on the managers alone.
-    s_State.firstSceneLoaded = true;
+    if (!IsSplashScreenEnabled())
+    {
+        LoadFirstScene(false);
+        s_State.firstSceneLoaded = true;
+        return;
+    }
+    s_FirstSceneOperation = LoadFirstScene(true);
+    if (s_FirstSceneOperation != nullptr)
+        s_FirstSceneOperation->SetAllowSceneActivation(false);
+    else
+        s_State.firstSceneLoaded = true;
 }
 
 // ---- per frame ----
@@ -200,9 +252,26 @@ void EngineFrameStep(bool batchMode)
     IsNotBatchModeFrame = !batchMode;
 
     if (s_State.firstSceneLoaded)
+    {
         PlayerLoop();
-    else
+    }
+    else if (s_FirstSceneOperation != nullptr)
+    {
+        if (!s_FirstSceneOperation->GetAllowSceneActivation())
+            s_FirstSceneOperation->SetAllowSceneActivation(true);
         GetPreloadManager().UpdatePreloading();
+        if (s_FirstSceneOperation->IsDone())
+        {
+            s_FirstSceneOperation->Release();
+            s_FirstSceneOperation = nullptr;
+            s_State.firstSceneLoaded = true;
+            PlayerLoop();
+        }
+    }
+    else
+    {
+        GetPreloadManager().UpdatePreloading();
+    }
 
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
@@ -260,7 +329,7 @@ bool EngineIsFirstSceneLoaded()
 
 bool EngineIsFirstSceneLoading()
 {
-    return false;
+    return s_FirstSceneOperation != nullptr;
 }
 
 // ---- pause, focus, memory, quit ----
@@ -313,15 +382,26 @@ void EngineCleanup()
     if (s_State.cleanedUp)
         return;
     s_State.cleanedUp = true;
+    if (s_FirstSceneOperation != nullptr)
+    {
+        s_FirstSceneOperation->Release();
+        s_FirstSceneOperation = nullptr;
+    }
+    double start = GetTimeSinceStartup();
     if (s_State.engineStarted)
     {
         ShutdownEngineInput();
         PlayerCleanup(true);
+        ReportStage("player shutdown (managers, scenes, scripts, threads)", start);
     }
+    start = GetTimeSinceStartup();
     ShellDestroyEngineBuffers();
     s_State.graphics = false;
+    ReportStage("display engine buffers released", start);
+    start = GetTimeSinceStartup();
     if (IsRuntimeInitialized())
         CleanupRuntime();
+    ReportStage("runtime cleanup", start);
 }
 
 bool EngineIsCleanedUp()
@@ -558,9 +638,16 @@ core::string EngineLaunchStoryboardName()
     return core::string(name != nullptr ? name : "");
 }
 
+void SetEngineStageReporter(EngineStageReporter reporter)
+{
+    s_StageReporter = reporter;
+}
+
 void ResetEnginePlayerEntries()
 {
+    s_StageReporter = nullptr;
     s_State = PlayerState();
+    s_FirstSceneOperation = nullptr;
     s_Displays = DisplayTable();
     s_ExtentProvider = nullptr;
     s_GfxDeviceInitializer = nullptr;

@@ -19,6 +19,11 @@ void EngineInitNoGraphics(const char* bundlePath, const char* dataFolder = nullp
 // Graphics device, graphics-dependent engine start (global game-manager assets), motion sensors
 // and input. Failures print a line and end the process with status 1.
 void EngineInitGraphics();
+// Loads "level0" with "sharedassets0.assets" as the first scene: in the background (the caller owns
+// one reference of the operation) or at once (null).
+class LoadSceneOperation;
+LoadSceneOperation* LoadFirstScene(bool background);
+
 // Whether the graphics start may use the gyroscope and device motion (the shell sets it on).
 void EngineSetGyroscopeSwitch(bool on);
 // Sends the display list to scripts and starts the first scene's load.
@@ -111,6 +116,11 @@ bool EngineAutorotationRequested();
 bool EngineAutorotationSettingsChanged();
 void EngineClearOrientationRequest();
 core::string EngineLaunchStoryboardName();
+
+// Called after each inner stage of the start and the shutdown with its name and its start time
+// (seconds since start-up); the player program prints them.
+using EngineStageReporter = void (*)(const char* stage, double stageStartSeconds);
+void SetEngineStageReporter(EngineStageReporter reporter);
 
 // Back to the state of a fresh process (tests).
 void ResetEnginePlayerEntries();
