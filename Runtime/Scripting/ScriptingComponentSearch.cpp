@@ -37,7 +37,6 @@ struct Matcher
     ComponentSearchKind kind;
     const TypeRecord* nativeType;
     ScriptClass* klass;
-    const ScriptingManager* manager;
 
     // A script component's class is the class of its script instance.
     static ScriptClass* ScriptClassOf(Davor::Component& component)
@@ -62,8 +61,8 @@ struct Matcher
             case kComponentSearchInterface:
             {
                 ScriptClass* own = ScriptClassOf(component);
-                if (own == nullptr && !component.IsManagedObjectHost() && manager != nullptr)
-                    own = ToClass(manager->GetClassForRuntimeTypeIndex(component.GetRuntimeTypeIndex()));
+                if (own == nullptr && !component.IsManagedObjectHost())
+                    own = ToClass(GetScriptingClassForRuntimeTypeIndex(component.GetRuntimeTypeIndex()));
                 return own != nullptr && ScriptRuntime::IsSubclassOf(own, klass, true);
             }
         }
@@ -180,7 +179,6 @@ ScriptingObjectPtr GetComponentsImplementation(const ComponentSearchQuery& query
     Search search{query, {}, {}, exception};
     search.matcher.kind = ClassifyComponentSearchType(requested, &search.matcher.nativeType);
     search.matcher.klass = ToClass(requested);
-    search.matcher.manager = GetScriptingManagerPtr();
     search.Run();
     if (*exception != nullptr && query.resultList == nullptr)
         return nullptr;

@@ -336,17 +336,10 @@ ScriptingExceptionPtr CreateDavorException(const char* format, ...)
     char message[kExceptionMessageBufferSize];
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
-    // The core module's assembly among the loaded ones; without it (or its class) the core
-    // library's base exception carries the message.
-    const ScriptRuntime::Image* image = nullptr;
-    if (const ScriptingManager* manager = GetScriptingManagerPtr())
-    {
-        for (size_t i = 0; i < manager->GetAssemblyCount() && image == nullptr; ++i)
-        {
-            if (manager->GetAssemblyName(i) == "DavorEngine.CoreModule.dll")
-                image = ScriptRuntime::GetAssemblyImage(ScriptRuntime::OpenAssembly("DavorEngine.CoreModule.dll"));
-        }
-    }
+    // The core module's assembly among the runtime's loaded ones; without it (or its class) the
+    // core library's base exception carries the message.
+    ScriptRuntime::Assembly* assembly = ScriptRuntime::OpenAssembly("DavorEngine.CoreModule.dll");
+    const ScriptRuntime::Image* image = assembly != nullptr ? ScriptRuntime::GetAssemblyImage(assembly) : nullptr;
     if (image != nullptr && ScriptRuntime::FindClass(image, "DavorEngine", "DavorException") != nullptr)
         return FromObject(ScriptRuntime::NewException(image, "DavorEngine", "DavorException", message));
     return FromObject(ScriptRuntime::NewException(ScriptRuntime::GetCorlibImage(), "System", "Exception", message));

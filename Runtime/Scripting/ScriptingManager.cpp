@@ -1,9 +1,11 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
@@ -258,10 +260,14 @@ void InitializeCommonScriptingClasses(CommonScriptingClasses& record)
         ErrorString(FormatString("Unable to find corlib type %s.%s", "System", "IDisposable"));
     record.iDisposableDispose = corlibMethod(FromClass(disposable), "System", "IDisposable", "Dispose");
     InitializeAllScriptingClassProxies(GetScriptingClassProxyRegistry());
+    RebuildNativeTypeTables();
+    InstallScriptingLogStackTraceHook();
 }
 
 void CleanupCommonScriptingClasses(CommonScriptingClasses& record)
 {
+    UninstallScriptingLogStackTraceHook();
+    ClearNativeTypeTables();
     CleanupAllScriptingClassProxies(GetScriptingClassProxyRegistry());
     s_ClassRecordCleanups.Invoke();
     FreeScriptingClassRecords();
@@ -283,11 +289,7 @@ ScriptingClassPtr FindEngineObjectScriptingClass()
 }
 
 ScriptingManager::ScriptingManager(MemLabelId label, CreationMode mode)
-    : GlobalGameManager(label, mode)
-    , m_ClassPerNativeType(kMemScriptManager)
-    , m_NativeTypePerClass(kMemScriptManager)
-    , m_AssemblyNames(kMemDynamicArray)
-    , m_AssemblyImages(kMemDynamicArray)
+    : GlobalGameManager(label, mode), m_AssemblyNames(kMemDynamicArray), m_AssemblyImages(kMemDynamicArray)
 {
     SetGlobalManager(kMonoManagerIndex, this);
 }
@@ -301,52 +303,57 @@ ScriptingManager::~ScriptingManager()
 void ScriptingManager::OnDomainLoaded()
 {
     InitializeCommonScriptingClasses(GetCommonScriptingClasses());
-    RebuildNativeTypeTables();
-    InstallScriptingLogStackTraceHook();
 }
 
 void ScriptingManager::OnDomainUnloading()
 {
-    UninstallScriptingLogStackTraceHook();
     CleanupCommonScriptingClasses(GetCommonScriptingClasses());
-    m_ClassPerNativeType.clear();
-    m_NativeTypePerClass.clear();
 }
 
-void ScriptingManager::RebuildNativeTypeTables()
+namespace
 {
-    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
-    TypeRegistry::FindAllDerivedTypes(Object::GetTypeStatic(), types, false);
+struct NativeTypeTables
+{
+    dynamic_array<ScriptingClassPtr> classPerNativeType{kMemScriptManager};
+    dynamic_array<ScriptingClassNativeType> nativeTypePerClass{kMemScriptManager};
+};
+std::atomic<NativeTypeTables*> s_TypeTables{nullptr};
+} // namespace
 
-    m_ClassPerNativeType.clear();
-    m_ClassPerNativeType.resize_initialized(TypeRegistry::GetRuntimeTypes().count, nullptr);
-    m_NativeTypePerClass.clear();
+void RebuildNativeTypeTables()
+{
+    NativeTypeTables* tables = DAVOR_NEW(NativeTypeTables, kMemScriptManager)();
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    if (TypeRegistry::IsCreated())
+        TypeRegistry::FindAllDerivedTypes(Object::GetTypeStatic(), types, false);
+    const size_t typeCount = TypeRegistry::IsCreated() ? TypeRegistry::GetRuntimeTypes().count : 0;
+    tables->classPerNativeType.resize_initialized(typeCount, nullptr);
 
     ScriptClass* engineObject = ToClass(FindEngineObjectScriptingClass());
     dynamic_array<ScriptingClassPtr> ownClass(kMemTempAlloc);
-    ownClass.resize_initialized(m_ClassPerNativeType.size(), nullptr);
+    ownClass.resize_initialized(typeCount, nullptr);
     for (const TypeRecord* type : types)
     {
         ScriptClass* klass = ToClass(FindModuleScriptingClass(type->GetName(), type->GetModule()));
-        if (klass != nullptr && engineObject != nullptr && ScriptRuntime::IsSubclassOf(klass, engineObject, false))
+        if (klass != nullptr && engineObject != nullptr && ScriptRuntime::IsSubclassOf(klass, engineObject, false) &&
+            type->GetRuntimeTypeIndex() < typeCount)
         {
             ownClass[type->GetRuntimeTypeIndex()] = FromClass(klass);
-            m_NativeTypePerClass.push_back({FromClass(klass), type});
+            tables->nativeTypePerClass.push_back({FromClass(klass), type});
         }
     }
-    // Types come in ascending runtime index, a base always before its descendants.
     for (const TypeRecord* type : types)
     {
         ScriptingClassPtr klass = nullptr;
         for (const TypeRecord* at = type; at != nullptr && klass == nullptr; at = at->base)
         {
-            if (at->GetRuntimeTypeIndex() < ownClass.size())
+            if (at->GetRuntimeTypeIndex() < typeCount)
                 klass = ownClass[at->GetRuntimeTypeIndex()];
             if (at == Object::GetTypeStatic())
                 break;
         }
-        if (type->GetRuntimeTypeIndex() < m_ClassPerNativeType.size())
-            m_ClassPerNativeType[type->GetRuntimeTypeIndex()] = klass;
+        if (type->GetRuntimeTypeIndex() < typeCount)
+            tables->classPerNativeType[type->GetRuntimeTypeIndex()] = klass;
     }
 
     // Native types that are no objects but that scripts name.
@@ -364,23 +371,45 @@ void ScriptingManager::RebuildNativeTypeTables()
     };
     for (const auto& extra : extras)
     {
-        const TypeRecord* type = TypeRegistry::FindTypeByName(extra.typeName);
+        const TypeRecord* type = TypeRegistry::IsCreated() ? TypeRegistry::FindTypeByName(extra.typeName) : nullptr;
         if (extra.klass != nullptr && type != nullptr)
-            m_NativeTypePerClass.push_back({extra.klass, type});
+            tables->nativeTypePerClass.push_back({extra.klass, type});
     }
 
-    std::stable_sort(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(),
+    dynamic_array<ScriptingClassNativeType>& pairs = tables->nativeTypePerClass;
+    std::stable_sort(pairs.begin(), pairs.end(),
                      [](const ScriptingClassNativeType& a, const ScriptingClassNativeType& b) { return a.klass < b.klass; });
-    auto last = std::unique(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(),
+    auto last = std::unique(pairs.begin(), pairs.end(),
                             [](const ScriptingClassNativeType& a, const ScriptingClassNativeType& b) { return a.klass == b.klass; });
-    m_NativeTypePerClass.resize_uninitialized(static_cast<size_t>(last - m_NativeTypePerClass.begin()));
+    pairs.resize_uninitialized(static_cast<size_t>(last - pairs.begin()));
+
+    NativeTypeTables* old = s_TypeTables.exchange(tables, std::memory_order_acq_rel);
+    if (old != nullptr)
+        DAVOR_DELETE(old, kMemScriptManager);
 }
 
-const TypeRecord* ScriptingManager::GetNativeTypeFromClassTable(ScriptingClassPtr klass) const
+void ClearNativeTypeTables()
 {
-    auto found = std::lower_bound(m_NativeTypePerClass.begin(), m_NativeTypePerClass.end(), klass,
+    NativeTypeTables* old = s_TypeTables.exchange(nullptr, std::memory_order_acq_rel);
+    if (old != nullptr)
+        DAVOR_DELETE(old, kMemScriptManager);
+}
+
+ScriptingClassPtr GetScriptingClassForRuntimeTypeIndex(RuntimeTypeIndex index)
+{
+    const NativeTypeTables* tables = s_TypeTables.load(std::memory_order_acquire);
+    return tables != nullptr && index < tables->classPerNativeType.size() ? tables->classPerNativeType[index] : nullptr;
+}
+
+const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass)
+{
+    const NativeTypeTables* tables = s_TypeTables.load(std::memory_order_acquire);
+    if (tables == nullptr || klass == nullptr)
+        return nullptr;
+    const dynamic_array<ScriptingClassNativeType>& pairs = tables->nativeTypePerClass;
+    auto found = std::lower_bound(pairs.begin(), pairs.end(), klass,
                                   [](const ScriptingClassNativeType& entry, ScriptingClassPtr k) { return entry.klass < k; });
-    return found != m_NativeTypePerClass.end() && found->klass == klass ? found->type : nullptr;
+    return found != pairs.end() && found->klass == klass ? found->type : nullptr;
 }
 
 void ScriptingManager::AddAssembly(const char* fileName)
@@ -416,10 +445,4 @@ ScriptingClassPtr ScriptingManager::FindClassInLoadedAssembly(const char* assemb
 ScriptingManager* GetScriptingManagerPtr()
 {
     return dynamic_cast<ScriptingManager*>(GetGlobalManager(kMonoManagerIndex));
-}
-
-const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass)
-{
-    const ScriptingManager* manager = GetScriptingManagerPtr();
-    return manager != nullptr ? manager->GetNativeTypeFromClassTable(klass) : nullptr;
 }

@@ -85,17 +85,19 @@ using ScriptingClassRecordCallback = void (*)();
 // domain loads, the cleanup callbacks when it unloads.
 void RegisterScriptingClassRecordHooks(ScriptingClassRecordCallback initialize, ScriptingClassRecordCallback cleanup);
 
-// Fills the record by name; a missing class logs "Unable to find corlib type %s.%s", a missing
-// method "Unable to find method %s in corlib %s.%s", and the slot stays null.
+// The domain-load step: runs the initialise hooks, builds the class records, fills the record by
+// name (a missing class logs "Unable to find corlib type %s.%s", a missing method "Unable to find
+// method %s in corlib %s.%s", and the slot stays null), fills the class proxies, rebuilds the
+// native type tables and installs the log's script stack-trace hook.
 void InitializeCommonScriptingClasses(CommonScriptingClasses& record);
-// Runs the cleanup hooks and zeroes the record.
+// The domain-unload step: the reverse, ending with the record zeroed.
 void CleanupCommonScriptingClasses(CommonScriptingClasses& record);
 
 // Installs these lookups and script-runtime calls behind the engine's static-call entry points
 // (ScriptingStaticCalls.h).
 void InstallScriptingStaticCallRuntime();
 
-// ---- The scripting manager ----------------------------------------------------------------------
+// ---- Native types and their script classes ------------------------------------------------------
 
 // A native class's script class, as the type tables pair them.
 struct ScriptingClassNativeType
@@ -104,8 +106,23 @@ struct ScriptingClassNativeType
     const TypeRecord* type;
 };
 
-// The global manager holding the engine's class knowledge: which script class stands for each
-// native class and back, and the loaded assemblies. The script manager derives from it; it is
+// Rebuilt by every domain load (InitializeCommonScriptingClasses), emptied at unload: every native
+// class derived from Object gets the script class of the engine module named after it, or failing
+// that its nearest base's; classes with a script class of their own are also listed by class.
+// Readers take no lock: the tables change only in the domain steps.
+void RebuildNativeTypeTables();
+void ClearNativeTypeTables();
+// The script class for a runtime type index (null when none, out of range or no domain).
+ScriptingClassPtr GetScriptingClassForRuntimeTypeIndex(RuntimeTypeIndex index);
+// Binary search of the class table; null when the class stands for no native type.
+const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass);
+// The class "Object" of namespace "DavorEngine": looked up in "DavorEngine.dll", then in the core
+// module's assembly, where this build's engine classes live.
+ScriptingClassPtr FindEngineObjectScriptingClass();
+
+// ---- The scripting manager ----------------------------------------------------------------------
+
+// The global manager holding the loaded assemblies; the script manager derives from it and is
 // manager-table entry 5 from construction on.
 class ScriptingManager : public GlobalGameManager
 {
@@ -113,24 +130,11 @@ public:
     ScriptingManager(MemLabelId label, CreationMode mode);
     ~ScriptingManager() override;
 
-    // Domain load: fills the common classes, the class records and proxies, rebuilds the type
-    // tables and installs the log's script stack-trace hook. Call after the assemblies loaded.
+    // Domain load: the common classes, class records, proxies, native type tables and the log's
+    // script stack-trace hook (InitializeCommonScriptingClasses). Call after the assemblies loaded.
     void OnDomainLoaded();
-    // Domain unload: the reverse; the tables are emptied.
+    // Domain unload: the reverse (CleanupCommonScriptingClasses).
     void OnDomainUnloading();
-
-    // Every native class derived from Object gets the script class of the engine module named
-    // after it, or failing that its nearest base's; classes with their own script class are also
-    // listed by class handle.
-    void RebuildNativeTypeTables();
-
-    // The script class for a runtime type index (null when none or out of range).
-    ScriptingClassPtr GetClassForRuntimeTypeIndex(RuntimeTypeIndex index) const
-    {
-        return index < m_ClassPerNativeType.size() ? m_ClassPerNativeType[index] : nullptr;
-    }
-    // Binary search of the class table; null when the class stands for no native type.
-    const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass) const;
 
     // The loaded assemblies: names and images in load order.
     void AddAssembly(const char* fileName);
@@ -142,16 +146,9 @@ public:
                                                 const char* className) const;
 
 protected:
-    dynamic_array<ScriptingClassPtr> m_ClassPerNativeType;
-    dynamic_array<ScriptingClassNativeType> m_NativeTypePerClass;
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<const void*> m_AssemblyImages;
 };
 
 // Manager-table entry 5 while it is a scripting manager; null otherwise.
 ScriptingManager* GetScriptingManagerPtr();
-// The scripting manager's answer, null without a manager.
-const TypeRecord* GetNativeTypeFromClassTable(ScriptingClassPtr klass);
-// The class "Object" of namespace "DavorEngine": looked up in "DavorEngine.dll", then in the core
-// module's assembly, where this build's engine classes live.
-ScriptingClassPtr FindEngineObjectScriptingClass();

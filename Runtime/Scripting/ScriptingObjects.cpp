@@ -96,13 +96,10 @@ ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
         return existing;
     if (object->IsManagedObjectHost())
         return nullptr;
-    const ScriptingManager* manager = GetScriptingManagerPtr();
-    if (manager == nullptr)
-        return nullptr;
     for (const TypeRecord* type = TypeRegistry::GetTypeByRuntimeIndex(object->GetRuntimeTypeIndex());
          type != nullptr && type != Object::GetTypeStatic(); type = type->base)
     {
-        if (ScriptingClassPtr klass = manager->GetClassForRuntimeTypeIndex(type->GetRuntimeTypeIndex()))
+        if (ScriptingClassPtr klass = GetScriptingClassForRuntimeTypeIndex(type->GetRuntimeTypeIndex()))
             return ScriptingObjectNewBound(klass, object);
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/ScriptRuntime/ScriptBuiltins.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/Tests/ScriptingBridgeFixture.h"
@@ -165,5 +166,63 @@ TEST_F(ScriptingStackTraceTest, EngineExceptionsComeFromTheCoreModuleWhenItHasTh
     ScriptingExceptionInfo info;
     ExtractExceptionInfo(fallback, info);
     EXPECT_EQ(std::string(info.message.c_str()), "code 7");
+}
+} // namespace StackTraceTests
+
+namespace StackTraceTests
+{
+// The script side's own formatting of exceptions, and the engine's exception class.
+class DavorException : public ScriptRuntime::Exception
+{
+};
+// An out argument: the runtime passes the address of the caller's slot.
+struct StringSlot
+{
+    ScriptRuntime::String* value;
+};
+class StackTraceUtility : public ScriptRuntime::Object
+{
+public:
+    static void ExtractStringFromExceptionInternal(ScriptRuntime::Object* exception, StringSlot& message, StringSlot& stackTrace)
+    {
+        core::string text("formatted: ");
+        text += ScriptRuntime::GetExceptionMessage(exception);
+        message.value = ScriptRuntime::NewString(text.c_str());
+        stackTrace.value = ScriptRuntime::NewString("DavorGame.Thrower:Inner (System.Int32) [0x00012] in <filename unknown>:0\n");
+    }
+};
+
+class ScriptSideFormattingTest : public ScriptingStackTraceTest
+{
+protected:
+    void RegisterScriptClasses() override
+    {
+        ScriptingStackTraceTest::RegisterScriptClasses();
+        using namespace ScriptRuntime;
+        if (ClassOf<StackTraceUtility>() != nullptr)
+            return;
+        ClassBuilder<DavorException>("DavorEngine.CoreModule.dll", "DavorEngine", "DavorException").Base<Exception>().Register();
+        ClassBuilder<StackTraceUtility>("DavorEngine.CoreModule.dll", "DavorEngine", "StackTraceUtility")
+            .Base<ScriptRuntime::Object>()
+            .Method("ExtractStringFromExceptionInternal", &StackTraceUtility::ExtractStringFromExceptionInternal)
+            .Register();
+    }
+};
+
+TEST_F(ScriptSideFormattingTest, TheScriptSideFormatsExceptionsWhenItCanAndEngineExceptionsUseItsClass)
+{
+    ScriptingInvocation invocation(m_Thrower, Method("Inner"));
+    invocation.AddInt(1);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    ASSERT_EQ(s_Reports.size(), 1u);
+    EXPECT_EQ(s_Reports[0].message, "formatted: inner failed");
+    EXPECT_EQ(s_Reports[0].stripped, "DavorGame.Thrower:Inner (System.Int32)\n");
+
+    ScriptingExceptionPtr engine = CreateDavorException("bad %s", "state");
+    EXPECT_EQ(ScriptingObjectGetClass(engine), BridgeTestScripts::ClassPtr<DavorException>());
+    ScriptingExceptionInfo info;
+    ExtractExceptionInfo(engine, info);
+    EXPECT_EQ(std::string(info.message.c_str()), "formatted: bad state");
 }
 } // namespace StackTraceTests

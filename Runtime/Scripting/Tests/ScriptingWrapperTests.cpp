@@ -58,17 +58,18 @@ TEST_F(ScriptingWrapperTest, AClassWithoutItsOwnScriptClassGetsItsNearestBasesAn
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(Make<TagManager>());
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(ScriptingObjectGetClass(wrapper), S::ClassPtr<S::GlobalGameManager>());
-    EXPECT_EQ(m_Manager->GetNativeTypeFromClassTable(S::ClassPtr<S::GlobalGameManager>()),
+    EXPECT_EQ(GetNativeTypeFromClassTable(S::ClassPtr<S::GlobalGameManager>()),
               GlobalGameManager::GetTypeStatic());
-    EXPECT_EQ(m_Manager->GetNativeTypeFromClassTable(S::ClassPtr<S::GameObject>()), GameObject::GetTypeStatic());
+    EXPECT_EQ(GetNativeTypeFromClassTable(S::ClassPtr<S::GameObject>()), GameObject::GetTypeStatic());
     // Only classes of their own are listed by class.
     EXPECT_EQ(GetNativeTypeFromClassTable(reinterpret_cast<ScriptingClassPtr>(GetCommonScriptingClasses().string)), nullptr);
     EXPECT_EQ(GetNativeTypeFromClassTable(GetCommonScriptingClasses().int32), TypeRegistry::FindTypeByName("int"));
 
-    // Without the scripting manager nothing is made.
-    Object::DestroyUnregisteredObject(m_Manager);
-    m_Manager = DAVOR_NEW(ScriptingManager, kMemBaseObject)(kMemBaseObject, CreationMode::Default);
+    // Without a loaded domain nothing is made.
+    m_Manager->OnDomainUnloading();
     EXPECT_EQ(GetOrCreateScriptingWrapper(Make<GameObject>()), nullptr);
+    EXPECT_EQ(GetNativeTypeFromClassTable(S::ClassPtr<S::GameObject>()), nullptr);
+    m_Manager->OnDomainLoaded();
 }
 
 TEST_F(ScriptingWrapperTest, ObjectsThatMakeTheirScriptObjectThemselvesGetNoWrapper)
