@@ -19,6 +19,8 @@
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/Version.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ClassIDRenameTable.h"
@@ -26,6 +28,8 @@
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace
@@ -42,6 +46,7 @@ constexpr ModuleRegistration kModuleRegistrations[] = {
     {"RegisterGameObjectClasses", &RegisterGameObjectClasses},
     {"RegisterTransformClasses", &RegisterTransformClasses},
     {"RegisterRectTransformClasses", &RegisterRectTransformClasses},
+    {"RegisterMonoClasses", &RegisterMonoClasses},
 };
 
 // Hide flag 4 (bit 15 of the object's word): objects that survive the first unload pass.
@@ -104,9 +109,11 @@ bool InitializeEngine()
 
     JobSystemInitialize();
 
-    // The script runtime and the static calls the engine makes into it.
-    ScriptRuntime::EnsureInitialized();
-    InstallScriptingStaticCallRuntime();
+    // The script runtime (internal calls first), the static calls the engine makes into it and the
+    // engine's own script classes.
+    const core::string managedFolder = AppendPathName(GetFileSystem().GetCurrentDirectory(), "Managed");
+    const char* const arguments[] = {managedFolder.c_str()};
+    InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments);
 
     if (!TypeRegistry::InitializeAllTypes())
         return Fail("TypeRegistry::InitializeAllTypes");
@@ -120,6 +127,7 @@ bool InitializeEngine()
     handler.Initialize(Object::GetTypeStatic());
     Transform::RegisterMessageHandlers(handler);
     UI::RectTransform::RegisterMessageHandlers(handler);
+    MonoBehaviour::RegisterMessageHandlers(handler);
 
     InitializeManagerTypes();
     InitializeModules(ModuleCallbackRegistry::Get());

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
+#include "Runtime/ScriptingGenerated/InternalCallRegistrar.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -247,6 +248,7 @@ MonoManager& GetMonoManager()
 
 bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
 {
+    InternalCallRegistrar();
     RegisterMonoInternalCalls();
     ScriptRuntime::SetUnhandledExceptionPolicy(0);
     ScriptRuntime::SetCommandLineArguments(argc, argv);
