@@ -45,6 +45,7 @@ davor_test_rule(serialize "^Runtime/Serialize/Tests/(PreloadData|SerializationUt
 davor_test_rule(serialize "^Runtime/Serialize/Managed/")
 davor_test_rule(serialize "^Runtime/SceneManager/")
 davor_test_rule(serialize "^Modules/JSONSerialize/")
+davor_test_rule(shell "^Modules/Input/")
 
 # Subsystem 2: core object model, managers, transforms and the player loop.
 davor_test_rule(objectmodel "^Runtime/(BaseClasses|GameCode|Transform|Input|Misc)/")

@@ -4,6 +4,7 @@
 
 #include "Modules/AssetBundle/AssetBundleModule.h"
 #include "Modules/DavorWebRequestAssetBundle/DavorWebRequestAssetBundleModule.h"
+#include "Modules/Input/InputModule.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeStatic.h"
@@ -54,6 +55,7 @@ void RegisterAllModules()
     RegisterModule_HttpFileSystem();
     RegisterModule_AssetBundle();
     RegisterModule_DavorWebRequestAssetBundle();
+    RegisterModule_Input();
 }
 
 // ---- the HTTP file-system boot options ----
