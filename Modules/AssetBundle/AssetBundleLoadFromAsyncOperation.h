@@ -135,6 +135,9 @@ public:
     AssetBundleLoadFromFileAsyncOperation(MemLabelId label, const char* path, uint64_t offset);
     // Schedules the background work; the operation completes through the preload manager.
     void Start();
+    // Only marks the load cancelled: the background jobs own the work's reference and the
+    // converter, and give both up themselves once they see the result.
+    void Cancel() override { AssetBundleLoadFromAsyncOperation::Cancel(); }
 
 private:
     static void OpenJob(void* userData);

@@ -235,8 +235,8 @@ Cache::~Cache()
 {
     // Ends a scan early.
     __atomic_store_n(&m_Ready, true, __ATOMIC_RELEASE);
-    if (m_IndexThread.IsRunning())
-        m_IndexThread.WaitForExit(true);
+    // Joins a finished thread too, so its handle is not left behind.
+    m_IndexThread.WaitForExit(true);
 }
 
 void Cache::Retain()

@@ -279,3 +279,18 @@ TEST_F(AssetBundleLoadingTest, AsynchronousAssetLoadReportsItsObjectsUntilDestro
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ("AssetBundleRequest won't complete. Asset bundle  was already unloaded.", log.messages[0]);
 }
+
+TEST_F(AssetBundleLoadingTest, CancelledFileLoadCompletesWithNoBundleAndNoLogLine)
+{
+    WriteBundleArchive(Path("one.bundle"), BundleSpec());
+    LogRecorder log;
+    AssetBundleLoadFromFileAsyncOperation* operation = LoadAssetBundleFromFileAsync(Path("one.bundle").c_str(), 0, 0);
+    operation->Cancel();
+    EXPECT_EQ(nullptr, operation->WaitForAssetBundle());
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(kAssetBundleLoadCancelled, operation->GetResultCode());
+    EXPECT_STREQ("Cancelled loading AssetBundle 'one.bundle'.", operation->GetErrorMessage().c_str());
+    operation->Release();
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_EQ(nullptr, GetAssetBundleManager().FindBundleByName("testbundle"));
+}
