@@ -1,11 +1,13 @@
 #include "Runtime/Serialize/Managed/ManagedCommandList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Serialize/Managed/ManagedFieldHandlers.h"
 #include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
 #include "Runtime/Serialize/Managed/ManagedScriptClasses.h"
@@ -60,9 +62,25 @@ ManagedTransferTable* GetManagedTransferTable(uint8_t kind)
     return kind < registry.size() ? registry[kind] : nullptr;
 }
 
+namespace
+{
+// Set once the five tables exist, so transfers on several threads read the registry unlocked.
+std::atomic<bool> s_TablesReady{false};
+Mutex s_TablesMutex;
+} // namespace
+
 bool HasManagedTransferTables()
 {
-    return GetManagedTransferTable(kManagedConvertingRead) != nullptr;
+    return s_TablesReady.load(std::memory_order_acquire);
+}
+
+void EnsureManagedTransferTables()
+{
+    if (HasManagedTransferTables())
+        return;
+    Mutex::AutoLock lock(s_TablesMutex);
+    if (!HasManagedTransferTables())
+        CreateManagedTransferTables();
 }
 
 void CreateManagedTransferTables()
@@ -78,6 +96,7 @@ void CreateManagedTransferTables()
         FillManagedTransferTable(kind, *table);
         SetManagedTransferTable(kind, table);
     }
+    s_TablesReady.store(true, std::memory_order_release);
 }
 
 void CleanupManagedTransferTables()
@@ -90,6 +109,7 @@ void CleanupManagedTransferTables()
         table = nullptr;
     }
     registry.clear();
+    s_TablesReady.store(false, std::memory_order_release);
 }
 
 // ---- Field selection -------------------------------------------------------------------------

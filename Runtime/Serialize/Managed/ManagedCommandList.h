@@ -13,6 +13,8 @@
 // (lists already built keep their handlers).
 void CreateManagedTransferTables();
 bool HasManagedTransferTables();
+// Creates the tables unless they exist; safe to call from several threads at once.
+void EnsureManagedTransferTables();
 // A table set for a kind at or beyond the registry's length grows it; the registry owns the table.
 void SetManagedTransferTable(uint8_t kind, ManagedTransferTable* table);
 ManagedTransferTable* GetManagedTransferTable(uint8_t kind);

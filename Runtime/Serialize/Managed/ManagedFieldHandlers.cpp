@@ -187,14 +187,16 @@ void TransferBasic(TF& transfer, ManagedBasicKind kind, void* address, const cha
     });
 }
 
-// One value of a stored form at an address, under any visitor.
+// One value of a stored form at an address, under any visitor. Array elements lie packed: the
+// alignment that follows a lone small value follows their array instead.
 template <class TF>
-void TransferValue(TF& transfer, const ManagedValueType& type, uint8_t* address, const char* name, uint32_t metaFlags)
+void TransferValue(TF& transfer, const ManagedValueType& type, uint8_t* address, const char* name, uint32_t metaFlags,
+                   bool arrayElement = false)
 {
     if (type.basic != kManagedBasicNone)
     {
         TransferBasic(transfer, type.basic, address, name, metaFlags, false);
-        if (type.alignAfter)
+        if (type.alignAfter && !arrayElement)
             transfer.Align();
         return;
     }
@@ -231,7 +233,7 @@ void TransferValue(TF& transfer, const ManagedValueType& type, uint8_t* address,
             transfer.Align();
         if constexpr (kIsTypeTree<TF> || kIsConverting<TF>)
             transfer.EndField();
-        if (type.alignAfter)
+        if (type.alignAfter && !arrayElement)
             transfer.Align();
     }
 }
@@ -311,7 +313,7 @@ int32_t TransferValueVector(TF& transfer, const ManagedFieldCommand& command, ui
     {
         transfer.Transfer(count, "size");
         for (int32_t i = 0; i < count; ++i)
-            TransferValue(transfer, type, elements + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0);
+            TransferValue(transfer, type, elements + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0, true);
         transfer.Align();
     }
     else if constexpr (kIsBinaryRead<TF>)
@@ -323,7 +325,7 @@ int32_t TransferValueVector(TF& transfer, const ManagedFieldCommand& command, ui
             uint8_t* at = place(read, i);
             if (at == nullptr)
                 at = drop != nullptr ? drop : (drop = Scratch(static_cast<size_t>(size)));
-            TransferValue(transfer, type, at, "data", 0);
+            TransferValue(transfer, type, at, "data", 0, true);
         }
         transfer.Align();
     }
@@ -331,7 +333,7 @@ int32_t TransferValueVector(TF& transfer, const ManagedFieldCommand& command, ui
     {
         transfer.BeginField(command.fieldName, "vector", elements, Flags(command.metaFlags));
         transfer.BeginArrayField("Array", "Array", nullptr, kNoTransferFlags);
-        TransferValue(transfer, type, Scratch(static_cast<size_t>(size)), "data", 0);
+        TransferValue(transfer, type, Scratch(static_cast<size_t>(size)), "data", 0, true);
         transfer.EndArrayField();
         transfer.Align();
         transfer.EndField();
@@ -348,7 +350,7 @@ int32_t TransferValueVector(TF& transfer, const ManagedFieldCommand& command, ui
         {
             temporary.resize_initialized(static_cast<size_t>(stored) * static_cast<size_t>(size), 0);
             for (int32_t i = 0; i < stored; ++i)
-                TransferValue(transfer, type, temporary.data() + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0);
+                TransferValue(transfer, type, temporary.data() + static_cast<size_t>(i) * static_cast<size_t>(size), "data", 0, true);
             transfer.EndArrayField();
         }
         transfer.EndField();

@@ -18,8 +18,7 @@ void Run(void* transfer, uint8_t kind, uint8_t variant, ScriptingObjectPtr insta
 {
     if (instance == nullptr || klass == nullptr)
         return;
-    if (!HasManagedTransferTables())
-        CreateManagedTransferTables();
+    EnsureManagedTransferTables();
     auto* scriptClass = reinterpret_cast<ScriptRuntime::ScriptClass*>(klass);
     const ManagedCommandListKey key = MakeManagedCommandListKey(kind, variant);
     bool depthReported = false;

@@ -151,6 +151,13 @@ TEST_F(ManagedBinaryTransferTest, ValuesTakeTheirStoredWidthsAndAlignment)
     EXPECT_NE(foo->d.Get(), nullptr);
     EXPECT_EQ(foo->c.Get(), nullptr);
 
+    // Small array elements lie packed; the alignment follows the array: 5 bytes take 8, 1 takes 4.
+    Everything* five = New<Everything>();
+    five->bytes = MakeArray(ClassOf<uint8_t>(), 5);
+    Everything* one = New<Everything>();
+    one->bytes = MakeArray(ClassOf<uint8_t>(), 1);
+    EXPECT_EQ(Write(Handle(five), Handle<Everything>()).size(), Write(Handle(one), Handle<Everything>()).size() + 4);
+
     // The cloning option skips the callbacks.
     Foo* clone = New<Foo>();
     Read(bytes, Handle(clone), Handle<Foo>(), kIsCloningObject);

@@ -89,6 +89,7 @@ TEST_F(ManagedTypeTreeTest, ContainersAndNestedClassesRecordTheirForms)
     EXPECT_EQ(Type("bytes"), "vector");
     EXPECT_EQ(ChildNames(Find("bytes.Array")), (std::vector<std::string>{"size:int", "data:UInt8"}));
     EXPECT_NE(Node("bytes").m_MetaFlag & kAlignBytesFlag, 0u);
+    EXPECT_EQ(Node("bytes.Array.data").m_MetaFlag & kAlignBytesFlag, 0u);
     EXPECT_EQ(ChildNames(Find("words.Array")), (std::vector<std::string>{"size:int", "data:string"}));
     EXPECT_EQ(Type("list"), "vector");
     EXPECT_EQ(ChildNames(Find("textures.Array")), (std::vector<std::string>{"size:int", "data:PPtr<$Texture2D>"}));
