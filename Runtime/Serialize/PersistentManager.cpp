@@ -3,6 +3,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/PreloadManager/IntegrationQueue.h"
 
@@ -14,6 +15,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
@@ -503,6 +505,38 @@ void ReportLayoutMismatch(const TypeRecord& type, size_t expected, size_t read)
 }
 } // namespace
 
+namespace
+{
+// Copies a range through the reader's blocks (one read per block instead of one per row).
+bool ReadThroughBlocks(CacheReaderBase& reader, size_t position, size_t size, dynamic_array<uint8_t>& out)
+{
+    out.resize_uninitialized(size);
+    const size_t blockSize = reader.GetBlockSize();
+    size_t done = 0;
+    while (done < size)
+    {
+        const size_t at = position + done;
+        const size_t index = at / blockSize;
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        if (!reader.AcquireBlock(index, start, end))
+            return false;
+        const size_t offset = at - index * blockSize;
+        const size_t held = static_cast<size_t>(end - start);
+        if (held <= offset)
+        {
+            reader.ReleaseBlock(index);
+            return false;
+        }
+        const size_t count = std::min(held - offset, size - done);
+        std::memcpy(out.data() + done, start + offset, count);
+        reader.ReleaseBlock(index);
+        done += count;
+    }
+    return true;
+}
+} // namespace
+
 bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile& file, const ObjectTableEntry& row, dynamic_array<uint8_t>& bytes)
 {
     // Without a stored layout there is no way to swap the bytes of the other byte order.
@@ -512,6 +546,8 @@ bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile&
                                  static_cast<long long>(row.pathID), GetPathName(key.serializedFileIndex).c_str()));
         return false;
     }
+    if (&file == m_BulkFile && m_BulkReader != nullptr)
+        return ReadThroughBlocks(*m_BulkReader, static_cast<size_t>(file.GetStartOffset() + row.byteStart), row.byteSize, bytes);
     return file.ReadObjectBytes(row, bytes);
 }
 
@@ -844,6 +880,17 @@ bool PersistentManager::LoadFileCompletely(const char* path, const dynamic_array
         return true;
     }
     file->Retain();
+    // Whole files are read through 1 MiB blocks with the next block prefetched.
+    SerializedFile* previousBulkFile = m_BulkFile;
+    CacheReaderBase* previousBulkReader = m_BulkReader;
+    FileCacherRead* bulk = nullptr;
+    if (!file->IsLoadedFromStream())
+    {
+        core::string resolved = ResolvePath(GetPathName(index).c_str());
+        bulk = DAVOR_NEW(FileCacherRead, kMemFile)(kMemFile, resolved.c_str(), kWholeFileBlockSize, true);
+        m_BulkFile = file;
+        m_BulkReader = bulk;
+    }
     dynamic_array<int64_t> listed(kMemTempAlloc);
     if (pathIDs == nullptr)
     {
@@ -883,6 +930,10 @@ bool PersistentManager::LoadFileCompletely(const char* path, const dynamic_array
         for (size_t i = 0; i < records.size(); ++i)
             (*ids)[i] = records[i].id;
     }
+    m_BulkFile = previousBulkFile;
+    m_BulkReader = previousBulkReader;
+    if (bulk != nullptr)
+        DAVOR_DELETE(bulk, kMemFile);
     file->Release();
     m_LoadReferencesNow = previousReferencesNow;
     return false;

@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AwakeAfterLoadQueue;
+class CacheReaderBase;
 class Object;
 struct TypeRecord;
 template <class T>
@@ -73,6 +74,7 @@ class PersistentManager
 {
 public:
     static constexpr size_t kCacheBlockSize = 7168;
+    static constexpr size_t kWholeFileBlockSize = 1048576;
 
     explicit PersistentManager(MemLabelId label);
     virtual ~PersistentManager();
@@ -234,6 +236,9 @@ private:
     int32_t m_ReadingFileIndex = -1;
     bool m_LoadReferencesNow = false;
     bool m_AbortLoading = false;
+    // While a whole file loads, its rows are read through this large-block reader.
+    SerializedFile* m_BulkFile = nullptr;
+    CacheReaderBase* m_BulkReader = nullptr;
     core::hash_map<InstanceID, PendingEntry> m_Pending{kMemSerialization};
 };
 
