@@ -9,9 +9,9 @@
 #include "Classes/Davor/RenderingAPI.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Platform/QuartzCore/CALayer.h"
+#include "Platform/UIKit/ProcessLifetime.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DisplayRenderSurfaces.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -70,8 +70,8 @@ DisplayConnection::~DisplayConnection()
     ReleaseSurface();
     if (m_OwnsWindowAndView)
     {
-        DAVOR_DELETE(m_View, kMemDefault);
-        DAVOR_DELETE(m_Window, kMemDefault);
+        DeleteProcessLifetime(m_View);
+        DeleteProcessLifetime(m_Window);
     }
 }
 
@@ -86,7 +86,7 @@ void DisplayConnection::ReleaseSurface()
         DestroyTargetBuffersMTL(surface);
         DestroyDepthBuffersMTL(surface);
         DestroyEngineBuffersMTL(surface);
-        DAVOR_DELETE(surface, kMemGfxDevice);
+        DeleteProcessLifetime(surface);
     }
     else
     {
@@ -96,7 +96,7 @@ void DisplayConnection::ReleaseSurface()
         DestroyDepthBufferGLES(surface);
         DestroyEngineBuffersGLES(surface);
         EAGLContext::Release(surface->eaglContext);
-        DAVOR_DELETE(surface, kMemGfxDevice);
+        DeleteProcessLifetime(surface);
     }
     m_Surface = nullptr;
 }
@@ -119,9 +119,9 @@ void DisplayConnection::CreateView(bool renderingView, bool showRightAway)
     }
     if (m_View != nullptr)
         return;
-    UIWindow* window = DAVOR_NEW(UIWindow, kMemDefault)(m_Screen->boundsWidth, m_Screen->boundsHeight);
+    UIWindow* window = NewProcessLifetime<UIWindow>(m_Screen->boundsWidth, m_Screen->boundsHeight);
     window->screen = m_Screen;
-    UIView* view = DAVOR_NEW(UIView, kMemDefault)(renderingView ? RenderingLayerKind() : kCALayerPlain);
+    UIView* view = NewProcessLifetime<UIView>(renderingView ? RenderingLayerKind() : kCALayerPlain);
     view->SetBounds(m_Screen->boundsWidth, m_Screen->boundsHeight);
     view->SetContentScaleFactor(ShellScreenScale(m_Screen));
     CreateWithWindow(window, view);
@@ -162,7 +162,7 @@ void DisplayConnection::InitRendering()
     const int32_t api = DavorSelectedRenderingAPI();
     if (api == apiMetal)
     {
-        DavorDisplaySurfaceMTL* surface = DAVOR_NEW(DavorDisplaySurfaceMTL, kMemGfxDevice)();
+        DavorDisplaySurfaceMTL* surface = NewProcessLifetime<DavorDisplaySurfaceMTL>();
         surface->metalLayer = m_View->GetLayer()->GetKind() == kCALayerMetal ? static_cast<CAMetalLayer*>(m_View->GetLayer()) : nullptr;
         surface->metalDevice = ShellMetalDevice();
         surface->api = api;
@@ -174,7 +174,7 @@ void DisplayConnection::InitRendering()
         ErrorString("The display's view has no GL layer: no rendering surface can be made");
         return;
     }
-    DavorDisplaySurfaceGLES* surface = DAVOR_NEW(DavorDisplaySurfaceGLES, kMemGfxDevice)();
+    DavorDisplaySurfaceGLES* surface = NewProcessLifetime<DavorDisplaySurfaceGLES>();
     surface->eaglLayer = static_cast<CAEAGLLayer*>(m_View->GetLayer());
     EAGLContext* master = ShellGLESContext();
     surface->eaglContext = EAGLContext::Create(master != nullptr ? master->GetAPI() : api, master);
@@ -271,7 +271,7 @@ void DisplayConnection::RequestRenderingResolution(double width, double height)
 DisplayManager* DisplayManager::Instance()
 {
     if (s_Instance == nullptr)
-        s_Instance = DAVOR_NEW(DisplayManager, kMemDefault)();
+        s_Instance = NewProcessLifetime<DisplayManager>();
     return s_Instance;
 }
 
@@ -289,48 +289,54 @@ void DisplayManager::Destroy()
 {
     if (s_Instance == nullptr)
         return;
-    DAVOR_DELETE(s_Instance, kMemDefault);
+    DeleteProcessLifetime(s_Instance);
     s_Instance = nullptr;
 }
 
 DisplayManager::DisplayManager()
 {
     UIScreen::AddObserver(this, OnScreenConnected, OnScreenDisconnected);
-    for (UIScreen* screen : UIScreen::Screens())
-        RegisterScreen(screen);
+    for (size_t i = 0; i < UIScreen::GetScreenCount(); ++i)
+        RegisterScreen(UIScreen::GetScreen(i));
     m_MainDisplay = Display(UIScreen::MainScreen());
 }
 
 DisplayManager::~DisplayManager()
 {
     UIScreen::RemoveObserver(this);
-    for (Entry& entry : m_Displays)
-        DAVOR_DELETE(entry.connection, kMemDefault);
+    for (uint32_t i = 0; i < m_DisplayCount; ++i)
+        DeleteProcessLifetime(m_Displays[i].connection);
 }
 
 void DisplayManager::RegisterScreen(UIScreen* screen)
 {
-    DisplayConnection* connection = DAVOR_NEW(DisplayConnection, kMemDefault)(screen);
-    for (Entry& entry : m_Displays)
+    DisplayConnection* connection = NewProcessLifetime<DisplayConnection>(screen);
+    for (uint32_t i = 0; i < m_DisplayCount; ++i)
     {
+        Entry& entry = m_Displays[i];
         if (entry.screen == screen)
         {
             if (m_MainDisplay == entry.connection)
                 m_MainDisplay = connection;
-            DAVOR_DELETE(entry.connection, kMemDefault);
+            DeleteProcessLifetime(entry.connection);
             entry.connection = connection;
             return;
         }
     }
-    m_Displays.push_back(Entry{screen, connection});
+    if (m_DisplayCount == kMaxDisplays)
+    {
+        DeleteProcessLifetime(connection);
+        return;
+    }
+    m_Displays[m_DisplayCount++] = Entry{screen, connection};
 }
 
 DisplayConnection* DisplayManager::Display(UIScreen* screen) const
 {
-    for (const Entry& entry : m_Displays)
+    for (uint32_t i = 0; i < m_DisplayCount; ++i)
     {
-        if (entry.screen == screen)
-            return entry.connection;
+        if (m_Displays[i].screen == screen)
+            return m_Displays[i].connection;
     }
     return nullptr;
 }
@@ -341,10 +347,10 @@ void DisplayManager::UpdateDisplayListCacheInDavor()
     uint32_t count = 0;
     UIScreen* main = UIScreen::MainScreen();
     screens[count++] = main;
-    for (const Entry& entry : m_Displays)
+    for (uint32_t i = 0; i < m_DisplayCount; ++i)
     {
-        if (entry.screen != main && count < kMaxEngineDisplays)
-            screens[count++] = entry.screen;
+        if (m_Displays[i].screen != main && count < kMaxEngineDisplays)
+            screens[count++] = m_Displays[i].screen;
     }
     if (GetDisplayHooks().updateDisplayList != nullptr)
         GetDisplayHooks().updateDisplayList(screens, count);
@@ -383,15 +389,17 @@ void DisplayManager::ScreenDidConnect(UIScreen* screen)
 
 void DisplayManager::ScreenDidDisconnect(UIScreen* screen)
 {
-    for (Entry& entry : m_Displays)
+    for (uint32_t i = 0; i < m_DisplayCount; ++i)
     {
-        if (entry.screen != screen)
+        if (m_Displays[i].screen != screen)
             continue;
-        DisplayConnection* connection = entry.connection;
-        m_Displays.erase(&entry);
+        DisplayConnection* connection = m_Displays[i].connection;
+        for (uint32_t next = i + 1; next < m_DisplayCount; ++next)
+            m_Displays[next - 1] = m_Displays[next];
+        --m_DisplayCount;
         if (m_MainDisplay == connection)
             m_MainDisplay = nullptr;
-        DAVOR_DELETE(connection, kMemDefault);
+        DeleteProcessLifetime(connection);
         break;
     }
     UpdateDisplayListCacheInDavor();

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "Classes/Davor/DisplaySurface.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 class UIScreen;
 class UIView;
@@ -69,7 +68,7 @@ public:
     // Releases the singleton and every connection (process end, tests).
     static void Destroy();
 
-    uint32_t GetDisplayCount() const { return static_cast<uint32_t>(m_Displays.size()); }
+    uint32_t GetDisplayCount() const { return m_DisplayCount; }
     void RegisterScreen(UIScreen* screen);
     // The connection of a screen, null when none.
     DisplayConnection* Display(UIScreen* screen) const;
@@ -80,19 +79,19 @@ public:
     template <class Handler>
     void EnumerateDisplays(Handler handler) const
     {
-        for (const Entry& entry : m_Displays)
+        for (uint32_t i = 0; i < m_DisplayCount; ++i)
         {
-            if (entry.connection->GetSurface() != nullptr)
-                handler(entry.connection);
+            if (m_Displays[i].connection->GetSurface() != nullptr)
+                handler(m_Displays[i].connection);
         }
     }
     template <class Handler>
     void EnumerateNonMainDisplays(Handler handler) const
     {
-        for (const Entry& entry : m_Displays)
+        for (uint32_t i = 0; i < m_DisplayCount; ++i)
         {
-            if (entry.connection != m_MainDisplay && entry.connection->GetSurface() != nullptr)
-                handler(entry.connection);
+            if (m_Displays[i].connection != m_MainDisplay && m_Displays[i].connection->GetSurface() != nullptr)
+                handler(m_Displays[i].connection);
         }
     }
 
@@ -116,7 +115,10 @@ private:
         UIScreen* screen;
         DisplayConnection* connection;
     };
-    dynamic_array<Entry> m_Displays;
+    // The manager lives for the whole process, past the engine's memory shutdown: fixed storage.
+    static constexpr uint32_t kMaxDisplays = 16;
+    Entry m_Displays[kMaxDisplays] = {};
+    uint32_t m_DisplayCount = 0;
     DisplayConnection* m_MainDisplay = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIScreen.h"
 
 #include "Platform/QuartzCore/CALayer.h"
+#include "Platform/UIKit/ProcessLifetime.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
@@ -13,17 +14,13 @@ struct Observer
     UIScreen::Notice disconnected;
 };
 
-dynamic_array<UIScreen*>& ScreenList()
-{
-    static dynamic_array<UIScreen*> s_Screens;
-    return s_Screens;
-}
-
-dynamic_array<Observer>& Observers()
-{
-    static dynamic_array<Observer> s_Observers;
-    return s_Observers;
-}
+// The screen list lives for the whole process, past the engine's memory shutdown: plain storage.
+constexpr size_t kMaxScreens = 16;
+constexpr size_t kMaxObservers = 8;
+UIScreen* s_Screens[kMaxScreens];
+size_t s_ScreenCount = 0;
+Observer s_Observers[kMaxObservers];
+size_t s_ObserverCount = 0;
 
 void SetPixelSize(UIScreen& screen, int32_t width, int32_t height, double scale)
 {
@@ -42,35 +39,49 @@ UIScreen* UIScreen::MainScreen()
     if (s_Main == nullptr)
     {
         const DeviceProfile& profile = GetDeviceProfile();
-        s_Main = DAVOR_NEW(UIScreen, kMemDefault)();
+        s_Main = NewProcessLifetime<UIScreen>();
         SetPixelSize(*s_Main, profile.screenWidth, profile.screenHeight, profile.screenScale);
         s_Main->currentModeWidth = profile.screenWidth;
         s_Main->currentModeHeight = profile.screenHeight;
         s_Main->maximumFramesPerSecond = 60;
-        ScreenList().insert(ScreenList().begin(), s_Main);
+        for (size_t i = s_ScreenCount; i > 0; --i)
+            s_Screens[i] = s_Screens[i - 1];
+        s_Screens[0] = s_Main;
+        ++s_ScreenCount;
     }
     return s_Main;
 }
 
-const dynamic_array<UIScreen*>& UIScreen::Screens()
+size_t UIScreen::GetScreenCount()
 {
     MainScreen();
-    return ScreenList();
+    return s_ScreenCount;
+}
+
+UIScreen* UIScreen::GetScreen(size_t index)
+{
+    MainScreen();
+    return index < s_ScreenCount ? s_Screens[index] : nullptr;
 }
 
 UIScreen* UIScreen::Connect(int32_t pixelWidth, int32_t pixelHeight, double scale, int32_t maximumFramesPerSecond)
 {
     MainScreen();
-    UIScreen* screen = DAVOR_NEW(UIScreen, kMemDefault)();
+    if (s_ScreenCount == kMaxScreens || pixelWidth <= 0 || pixelHeight <= 0)
+        return nullptr;
+    UIScreen* screen = NewProcessLifetime<UIScreen>();
     SetPixelSize(*screen, pixelWidth, pixelHeight, scale > 0.0 ? scale : 1.0);
     screen->maximumFramesPerSecond = maximumFramesPerSecond;
-    ScreenList().push_back(screen);
+    s_Screens[s_ScreenCount++] = screen;
     // Observers may add or remove observers while notified: walk a copy.
-    dynamic_array<Observer> observers = Observers();
-    for (const Observer& observer : observers)
+    Observer observers[kMaxObservers];
+    const size_t count = s_ObserverCount;
+    for (size_t i = 0; i < count; ++i)
+        observers[i] = s_Observers[i];
+    for (size_t i = 0; i < count; ++i)
     {
-        if (observer.connected != nullptr)
-            observer.connected(screen, observer.observer);
+        if (observers[i].connected != nullptr)
+            observers[i].connected(screen, observers[i].observer);
     }
     return screen;
 }
@@ -79,38 +90,41 @@ void UIScreen::Disconnect(UIScreen* screen)
 {
     if (screen == nullptr || screen == MainScreen())
         return;
-    dynamic_array<UIScreen*>& screens = ScreenList();
-    UIScreen** found = nullptr;
-    for (UIScreen*& entry : screens)
-    {
-        if (entry == screen)
-            found = &entry;
-    }
-    if (found == nullptr)
+    size_t index = 0;
+    while (index < s_ScreenCount && s_Screens[index] != screen)
+        ++index;
+    if (index == s_ScreenCount)
         return;
-    dynamic_array<Observer> observers = Observers();
-    for (const Observer& observer : observers)
+    Observer observers[kMaxObservers];
+    const size_t count = s_ObserverCount;
+    for (size_t i = 0; i < count; ++i)
+        observers[i] = s_Observers[i];
+    for (size_t i = 0; i < count; ++i)
     {
-        if (observer.disconnected != nullptr)
-            observer.disconnected(screen, observer.observer);
+        if (observers[i].disconnected != nullptr)
+            observers[i].disconnected(screen, observers[i].observer);
     }
-    screens.erase(found);
-    DAVOR_DELETE(screen, kMemDefault);
+    for (size_t i = index + 1; i < s_ScreenCount; ++i)
+        s_Screens[i - 1] = s_Screens[i];
+    --s_ScreenCount;
+    DeleteProcessLifetime(screen);
 }
 
 void UIScreen::AddObserver(void* observer, Notice connected, Notice disconnected)
 {
-    Observers().push_back(Observer{observer, connected, disconnected});
+    if (s_ObserverCount < kMaxObservers)
+        s_Observers[s_ObserverCount++] = Observer{observer, connected, disconnected};
 }
 
 void UIScreen::RemoveObserver(void* observer)
 {
-    dynamic_array<Observer>& observers = Observers();
-    for (size_t i = observers.size(); i > 0; --i)
+    size_t kept = 0;
+    for (size_t i = 0; i < s_ObserverCount; ++i)
     {
-        if (observers[i - 1].observer == observer)
-            observers.erase(observers.begin() + (i - 1));
+        if (s_Observers[i].observer != observer)
+            s_Observers[kept++] = s_Observers[i];
     }
+    s_ObserverCount = kept;
 }
 
 namespace

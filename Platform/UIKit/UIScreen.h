@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Utilities/dynamic_array.h"
+#include <cstddef>
 
 class CALayer;
 struct SDL_Window;
@@ -18,10 +18,11 @@ public:
     // The device's own screen: the profile's portrait pixels at its scale.
     static UIScreen* MainScreen();
     // Connected screens, the main screen first.
-    static const dynamic_array<UIScreen*>& Screens();
+    static size_t GetScreenCount();
+    static UIScreen* GetScreen(size_t index);
 
     // An external screen is plugged in (posts the connect notice) or taken away (posts the
-    // disconnect notice, then the screen is gone).
+    // disconnect notice, then the screen is gone). At most 16 screens: Connect answers null beyond.
     static UIScreen* Connect(int32_t pixelWidth, int32_t pixelHeight, double scale, int32_t maximumFramesPerSecond = 60);
     static void Disconnect(UIScreen* screen);
 
@@ -43,7 +44,7 @@ public:
     // 0 when the screen does not report a maximum rate.
     int32_t maximumFramesPerSecond = 60;
 
-private:
+    // Made only by MainScreen and Connect.
     UIScreen() = default;
 };
 

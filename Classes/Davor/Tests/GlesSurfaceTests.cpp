@@ -123,39 +123,40 @@ TEST_F(GlesSurface, SmallerTargetIsBlittedIntoTheLayerEveryPresent)
     EXPECT_EQ(2u, surface->eaglLayer->GetPresentedFrameCount());
 }
 
-TEST_F(GlesSurface, MultisampledSurfacesResolveAndAreComplete)
+class GlesMultisampledSurface : public HeadlessDisplay
 {
-    struct Case
+protected:
+    // Renders green through a 4-sample surface and checks it reaches the layer.
+    void Check(int32_t width, int32_t height, bool target)
     {
-        int32_t width, height;
-        bool target;
-    };
-    for (const Case& c : {Case{-1, -1, false}, Case{20, 10, true}})
-    {
-        SCOPED_TRACE(c.target ? "smaller target" : "layer size");
         ASSERT_TRUE(Start(3, 40, 20));
-        Main()->RecreateSurface(Request(4, c.width, c.height));
+        Main()->RecreateSurface(Request(4, width, height));
         DavorDisplaySurfaceGLES* surface = Surface();
         EXPECT_EQ(4, surface->sampleCount);
         ASSERT_NE(0u, surface->msaaFramebuffer);
-        EXPECT_EQ(c.target, surface->targetFramebuffer != 0);
-        EXPECT_EQ(c.target, surface->targetResolveBuffer != nullptr);
+        EXPECT_EQ(target, surface->targetFramebuffer != 0);
+        EXPECT_EQ(target, surface->targetResolveBuffer != nullptr);
         EXPECT_EQ(surface->msaaColorRenderbuffer, surface->engineColorBuffer->glRenderbuffer);
-        {
-            GLContextScope scope(surface);
-            GLint samples = 0;
-            glBindRenderbuffer(GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
-            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
-            EXPECT_GE(samples, 4);
-            EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), Status(surface->msaaFramebuffer));
-            ClearEngineColor(surface, 0.0f, 1.0f, 0.0f);
-            Main()->Present();
-            EXPECT_EQ(255, ReadPixel(surface->systemFramebuffer, 5, 5).g);
-        }
-        TearDown();
-        m_View = nullptr;
-        m_Window = nullptr;
+        GLContextScope scope(surface);
+        GLint samples = 0;
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        EXPECT_GE(samples, 4);
+        EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), Status(surface->msaaFramebuffer));
+        ClearEngineColor(surface, 0.0f, 1.0f, 0.0f);
+        Main()->Present();
+        EXPECT_EQ(255, ReadPixel(surface->systemFramebuffer, 5, 5).g);
     }
+};
+
+TEST_F(GlesMultisampledSurface, AtTheLayerSizeResolvesIntoTheLayer)
+{
+    Check(-1, -1, false);
+}
+
+TEST_F(GlesMultisampledSurface, WithASmallerTargetResolvesIntoTheTargetThenBlits)
+{
+    Check(20, 10, true);
 }
 
 TEST_F(GlesSurface, OlderAPIWithoutPackedDepthStencilGetsDepthOnly)
