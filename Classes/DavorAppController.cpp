@@ -30,6 +30,7 @@
 #include "PlatformDependent/iPhonePlayer/GLESContext.h"
 #include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
 #include "PlatformDependent/iPhonePlayer/Paths.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
 #include "PlatformDependent/iPhonePlayer/ShellSettings.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -124,6 +125,13 @@ void DisplayExtent(void* display, uint32_t& width, uint32_t& height)
     ShellDisplayRenderingExtent(static_cast<UIScreen*>(display), &w, &h);
     width = static_cast<uint32_t>(w > 0 ? w : 0);
     height = static_cast<uint32_t>(h > 0 ? h : 0);
+}
+
+float ContentScaleHook(UIScreen* screen)
+{
+    if (screen == nullptr)
+        return -1.0f;
+    return EngineContentScaleForScreen(screen->nativeScale, GetScreenManagerIPhone().GetDPI());
 }
 
 void FrameResolvedHook()
@@ -281,6 +289,7 @@ DavorAppController::DavorAppController()
     hooks.updateDisplayList = &UpdateDisplayListHook;
     hooks.invalidateDisplaySize = &InvalidateDisplaySizeHook;
     hooks.frameResolved = &FrameResolvedHook;
+    hooks.contentScaleForScreen = &ContentScaleHook;
 }
 
 DavorAppController::~DavorAppController()

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fcntl.h>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -47,13 +48,39 @@ TEST(PlayerProgram, HeadlessRunOfAFewFramesEndsCleanly)
     ASSERT_EQ(0, RunPlayer("--frames 3 --device ci --data '" + BuildFolder() + "/PlayerData'", output)) << output;
     size_t at = 0;
     for (const char* line : {"runtime start", "-> applicationDidFinishLaunching()", "engine start without graphics",
-                             "-> applicationDidBecomeActive()", "player loop", "3 frames", "-> applicationWillResignActive()",
-                             "-> applicationDidEnterBackground()", "-> applicationWillTerminate()", "shutdown"})
+                             "-> applicationDidBecomeActive()", "graphics start", "(build index 0) loaded", "application loaded",
+                             "player loop", "3 frames", "additive load of the second scene", "2 scenes loaded",
+                             "single load of the second scene", "1 scenes loaded", "-> applicationWillResignActive()",
+                             "-> applicationDidEnterBackground()", "-> applicationWillTerminate()", "player shutdown",
+                             "runtime cleanup", "shutdown, in all"})
     {
         size_t found = output.find(line, at);
         ASSERT_NE(std::string::npos, found) << "missing or out of order: " << line << "\n" << output;
         at = found;
     }
+}
+
+TEST(PlayerProgram, InputScriptDrivesAHeadlessRun)
+{
+    char path[] = "/tmp/davor-input-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char script[] = "touch 1 began 100 200\nframe\nwait 0.1\ntouch 1 ended 100 200\nkey Q shift\nframe\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(script) - 1), write(fd, script, sizeof(script) - 1));
+    close(fd);
+    std::string output;
+    EXPECT_EQ(0, RunPlayer(std::string("--frames 4 --device ci --data '") + BuildFolder() + "/PlayerData' --input-script " + path, output)) << output;
+
+    // A script line the reader does not know stops the run before it starts.
+    fd = open(path, O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    const char bad[] = "swipe 1 2 3\n";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof(bad) - 1), write(fd, bad, sizeof(bad) - 1));
+    close(fd);
+    output.clear();
+    EXPECT_EQ(2, RunPlayer(std::string("--frames 4 --input-script ") + path, output));
+    EXPECT_NE(std::string::npos, output.find("not understood")) << output;
+    unlink(path);
 }
 
 TEST(PlayerProgram, MissingPlayerDataEndsTheStartWithStatusOne)

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -569,6 +570,20 @@ void EngineNotifyDisplaysUpdated()
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
     }
+}
+
+float EngineContentScaleForScreen(double nativeScale, float screenDPI)
+{
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    if (player == nullptr || player->GetData().resolutionScalingMode != 1 || player->GetData().targetPixelDensity <= 0)
+        return -1.0f;
+    float factor = 1.0f;
+    if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->GetLevels().empty())
+        factor = quality->GetCurrent().resolutionScalingFixedDPIFactor;
+    float target = static_cast<float>(player->GetData().targetPixelDensity) * factor;
+    if (screenDPI <= target || screenDPI <= 0.0f)
+        return -1.0f;
+    return static_cast<float>(nativeScale) * (target / screenDPI);
 }
 
 // ---- screen and orientation forwards ----

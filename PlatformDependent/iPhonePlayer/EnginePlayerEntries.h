@@ -104,6 +104,11 @@ bool EngineDisplayIsMain(int32_t index);
 void EngineSendDisplayListToScripts();
 void EngineNotifyDisplaysUpdated();
 
+// The scale the shell gives the game view on a screen of this native scale and DPI: with fixed-DPI
+// resolution scaling and a target density, a screen denser than the target (times the quality
+// level's factor) is scaled down to it; otherwise -1 (no override).
+float EngineContentScaleForScreen(double nativeScale, float screenDPI);
+
 // ---- screen and orientation forwards for the shell's views ----
 void EngineRenderingSize(int32_t& width, int32_t& height);
 int32_t EngineUpdateScreenSize(int32_t width, int32_t height, int32_t orientation);
