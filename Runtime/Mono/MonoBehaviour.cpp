@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -31,6 +32,9 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Script, "m_Script");
     transfer.Transfer(m_Name, "m_Name", static_cast<TransferMetaFlags>(0x80001));
     transfer.Align();
+    // Then the script instance's own serialized fields.
+    if (m_ScriptCache != nullptr)
+        TransferManagedObject(transfer, GetInstance(), m_ScriptCache->klass, &m_ScriptCache->fieldCommands);
 }
 
 namespace

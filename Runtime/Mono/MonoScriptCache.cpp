@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/HashTable.h"
 
@@ -244,6 +245,7 @@ void MonoScriptCache::Release()
         ReleaseScriptCache(this);
         return;
     }
+    DestroyManagedCommandListCache(fieldCommands);
     DAVOR_DELETE(this, kMemScriptManager);
 }
 

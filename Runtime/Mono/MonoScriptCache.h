@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+struct ManagedCommandListCache;
 
 enum MonoScriptType : int32_t
 {
@@ -63,6 +64,8 @@ struct MonoScriptCache
     uint8_t isStateMachine = 0;
     uint8_t sharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
+    // The class's compiled field-transfer lists, built on first transfer of an instance.
+    std::atomic<ManagedCommandListCache*> fieldCommands{nullptr};
 
     ScriptingMethodPtr GetMethod(int32_t slot) const
     {

@@ -8,6 +8,10 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/MonoTestFixture.h"
 #include "Runtime/Scripting/ScriptingDelayedInvoke.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 using namespace monotest;
 
@@ -195,10 +199,7 @@ TEST_F(MonoBehaviourTest, ASecondDestroyDuringOnDestroyIsRefused)
                         "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour"),
               log.messages.end());
 }
-} // namespace
 
-namespace
-{
 TEST_F(MonoBehaviourTest, DelayedInvokesReachTheScriptInstance)
 {
     GameObject& go = Make("timer");
@@ -207,5 +208,40 @@ TEST_F(MonoBehaviourTest, DelayedInvokesReachTheScriptInstance)
     InvokeDelayed(behaviour, "Ping", 0.03f, 0.0f);
     Frames(3);
     EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "timer:Ping"), 1);
+}
+
+TEST_F(MonoBehaviourTest, StoredFormCarriesTheNameAndTheScriptFields)
+{
+    GameObject& go = Make("stored");
+    MonoBehaviour& source = AddScript(go, "FieldScript");
+    FieldScript& fields = *reinterpret_cast<FieldScript*>(source.GetInstance());
+    fields.m_Count = 42;
+    fields.m_Speed = 2.5f;
+    fields.m_Label = ScriptRuntime::NewString("pitcher");
+
+    dynamic_array<uint8_t> bytes;
+    {
+        MemoryCacheWriter writer(bytes);
+        BinaryWriteTransfer transfer(0);
+        transfer.GetCachedWriter().Start(writer);
+        source.TransferWrite(transfer);
+        transfer.GetCachedWriter().Finish();
+    }
+    GameObject& other = Make("copy");
+    MonoBehaviour& target = AddScript(other, "FieldScript");
+    {
+        MemoryCacheReader reader(bytes);
+        BinaryReadTransfer transfer(0);
+        transfer.GetCachedReader().Start(reader, 0, bytes.size());
+        target.TransferRead(transfer);
+        EXPECT_FALSE(transfer.GetCachedReader().IsOutOfRange());
+        transfer.GetCachedReader().Finish();
+    }
+    const FieldScript& copy = *reinterpret_cast<FieldScript*>(target.GetInstance());
+    EXPECT_EQ(copy.m_Count, 42);
+    EXPECT_EQ(copy.m_Speed, 2.5f);
+    ASSERT_NE(copy.m_Label.Get(), nullptr);
+    EXPECT_EQ(std::string(ScriptRuntime::ToUTF8(copy.m_Label.Get()).c_str()), "pitcher");
+    EXPECT_EQ(target.GetScript(), source.GetScript());
 }
 } // namespace

@@ -259,6 +259,12 @@ void RegisterTestScripts()
         .Base<DavorEngine::MonoBehaviour>()
         .Method("Update", &OrderedScript::Update)
         .Register();
+    ClassBuilder<FieldScript>(kTestAssembly, "MonoTests", "FieldScript")
+        .Base<DavorEngine::MonoBehaviour>()
+        .Field("m_Count", &FieldScript::m_Count)
+        .Field("m_Speed", &FieldScript::m_Speed)
+        .Field("m_Label", &FieldScript::m_Label)
+        .Register();
     ClassBuilder<TestScriptable>(kTestAssembly, "MonoTests", "TestScriptable")
         .Base<DavorEngine::ScriptableObject>()
         .Method("Awake", &TestScriptable::Awake)

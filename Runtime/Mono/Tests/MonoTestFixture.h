@@ -123,6 +123,15 @@ public:
     void OnDestroy();
 };
 
+// Serialized fields of several kinds.
+class FieldScript : public DavorEngine::MonoBehaviour
+{
+public:
+    int32_t m_Count = 0;
+    float m_Speed = 0.0f;
+    ScriptRuntime::Ref<ScriptRuntime::String> m_Label;
+};
+
 void RegisterTestScripts();
 ScriptingClassPtr TestClass(const char* name);
 
