@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingGenerated/ScriptingClassInvokers.h"
 #include "Runtime/ScriptingGenerated/ScriptingClassProxies.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/Tests/ScriptingBridgeFixture.h"
@@ -129,3 +131,73 @@ TEST_F(ScriptingClassRecordsTest, TheRegistryListsEveryProxyOnceUnderItsName)
     EXPECT_EQ(Scripting::DavorEngine_BoundsProxy.elementSize, 24);
 }
 } // namespace
+
+namespace InvokerTests
+{
+namespace S = BridgeTestScripts;
+bool s_AllowQuit = true;
+bool s_Raise = false;
+bool s_LastFocus = false;
+
+class Application : public ScriptRuntime::Object
+{
+public:
+    static bool Internal_ApplicationWantsToQuit()
+    {
+        if (s_Raise)
+            ScriptRuntime::RaiseException("System", "InvalidOperationException", "quit handler failed");
+        return s_AllowQuit;
+    }
+    static void InvokeFocusChanged(bool focus) { s_LastFocus = focus; }
+};
+
+class ScriptingClassInvokerTest : public ScriptingBridgeFixture
+{
+protected:
+    void RegisterScriptClasses() override
+    {
+        if (ScriptRuntime::ClassOf<Application>() == nullptr)
+            ScriptRuntime::ClassBuilder<Application>("DavorEngine.CoreModule.dll", "DavorEngine", "Application")
+                .Base<ScriptRuntime::Object>()
+                .Method("Internal_ApplicationWantsToQuit", &Application::Internal_ApplicationWantsToQuit)
+                .Method("InvokeFocusChanged", &Application::InvokeFocusChanged)
+                .Register();
+    }
+    void SetUp() override
+    {
+        s_AllowQuit = true;
+        s_Raise = false;
+        ScriptingBridgeFixture::SetUp();
+    }
+};
+
+TEST_F(ScriptingClassInvokerTest, AnInvokerReturnsTheExceptionToItsSlotOrLogsIt)
+{
+    EXPECT_TRUE(Scripting::ApplicationProxy::Internal_ApplicationWantsToQuit());
+    s_AllowQuit = false;
+    EXPECT_FALSE(Scripting::ApplicationProxy::Internal_ApplicationWantsToQuit());
+    Scripting::ApplicationProxy::InvokeFocusChanged(true);
+    EXPECT_TRUE(s_LastFocus);
+
+    s_AllowQuit = true;
+    s_Raise = true;
+    LogRecorder log;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_FALSE(Scripting::ApplicationProxy::Internal_ApplicationWantsToQuit(&exception));
+    EXPECT_NE(exception, nullptr);
+    EXPECT_TRUE(log.messages.empty());
+    EXPECT_FALSE(Scripting::ApplicationProxy::Internal_ApplicationWantsToQuit());
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], "quit handler failed");
+}
+
+TEST_F(ScriptingClassInvokerTest, AnInvokerWhoseMethodIsMissingCallsNothing)
+{
+    // The core assembly lacks Internal_ApplicationQuit; the GUI module's assembly is absent.
+    ScriptingExceptionPtr exception = CreateArgumentException("stale");
+    EXPECT_EQ(Scripting::ApplicationProxy::Internal_ApplicationQuit(&exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_FALSE(Scripting::GUIUtilityProxy::EndContainerGUIFromException(nullptr));
+    EXPECT_EQ(Scripting::GUITargetAttributeProxy::GetGUITargetAttrValue(nullptr, "OnGUI"), 0);
+}
+} // namespace InvokerTests
