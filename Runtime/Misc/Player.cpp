@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -173,7 +173,7 @@ bool PlayerCleanup(bool forceQuit)
     CleanupSceneManager();
     CleanupPersistentManager();
     DestroyAsyncReadManager();
-    ScriptRuntime::Shutdown();
+    ShutdownScriptingRuntime();
     JobSystemCleanup();
     return true;
 }
