@@ -69,6 +69,11 @@ void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr
     Run(&transfer, kManagedInstanceIDRemap, kManagedVariantReferencesOnly, instance, klass, cache);
 }
 
+const char* GetManagedClassName(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? reinterpret_cast<ScriptRuntime::ScriptClass*>(klass)->name : "";
+}
+
 ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions)
 {
     if (id == kInstanceIDNone)

@@ -28,6 +28,24 @@ void TransferManagedObject(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr i
                            ManagedCommandListCacheSlot* cache = nullptr);
 void TransferManagedObject(InstanceIDRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                            ManagedCommandListCacheSlot* cache = nullptr);
+// The class's name as stored in type names (without its namespace).
+const char* GetManagedClassName(ScriptingClassPtr klass);
+
+// The fields pass for a host's templated transfer description, under whatever visitor runs it:
+// the five visitors above transfer the fields (the converting read first makes the script class's
+// name the current type name, so renames registered for the class apply); other visitors skip them.
+template <class TransferFunction>
+void TransferManagedFields(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                           ManagedCommandListCacheSlot* cache = nullptr)
+{
+    if constexpr (requires { TransferManagedObject(transfer, instance, klass, cache); })
+    {
+        if constexpr (requires { transfer.SetCurrentTypeName(""); })
+            if (klass != nullptr)
+                transfer.SetCurrentTypeName(GetManagedClassName(klass));
+        TransferManagedObject(transfer, instance, klass, cache);
+    }
+}
 
 // Frees the lists published in a slot and empties it (when the script class's records go away).
 void DestroyManagedCommandListCache(ManagedCommandListCacheSlot& cache);

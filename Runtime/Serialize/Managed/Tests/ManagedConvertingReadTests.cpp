@@ -212,4 +212,28 @@ TEST_F(ManagedConvertingReadTest, AFixedBufferTakesTheFirstStoredElementsThatFit
     EXPECT_EQ(target->holder.values.FixedElementField, 10);
     EXPECT_EQ(target->holder.values.rest[2], 40);
 }
+
+TEST_F(ManagedConvertingReadTest, TheFieldsPassOfAHostAppliesRenamesOfTheScriptClass)
+{
+    OldLayout* old = New<OldLayout>();
+    old->oldName = 64;
+    TypeTree stored;
+    BuildTree(stored, Handle(old), Handle<OldLayout>(), "MonoBehaviour");
+    const dynamic_array<uint8_t> bytes = Write(Handle(old), Handle<OldLayout>());
+    NewLayout* now = New<NewLayout>();
+    MemoryCacheReader reader(bytes);
+    ConvertingReadTransfer transfer(0);
+    transfer.SetupConvertingRead(stored.Root(), 0, bytes.size()).Start(reader, 0, bytes.size());
+    ASSERT_NE(transfer.BeginField("Base", "MonoBehaviour", nullptr, true), ConvertingReadTransfer::kNotFound);
+    TransferManagedFields(transfer, Handle(now), Handle<NewLayout>());
+    transfer.EndField();
+    transfer.GetCachedReader().Finish();
+    EXPECT_EQ(now->newName, 64);
+
+    // Visitors without script fields pass over them.
+    struct OtherVisitor
+    {
+    } other;
+    TransferManagedFields(other, Handle(now), Handle<NewLayout>());
+}
 } // namespace ManagedFieldTests
