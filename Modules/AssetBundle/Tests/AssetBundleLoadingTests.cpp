@@ -294,3 +294,54 @@ TEST_F(AssetBundleLoadingTest, CancelledFileLoadCompletesWithNoBundleAndNoLogLin
     EXPECT_TRUE(log.messages.empty());
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindBundleByName("testbundle"));
 }
+
+TEST_F(AssetBundleLoadingTest, ReadOnlyCacheHitLoadsTheBundleFileBesideItsManifest)
+{
+    std::string folder = Path("shipped");
+    ASSERT_TRUE(CreateDirectoryRecursive(folder.c_str()));
+    std::vector<uint8_t> archive = WriteBundleArchive(folder + "/pack", BundleSpec());
+    std::string manifest = "ManifestFileVersion: 0\nHashes:\n  AssetFileHash:\n    Hash: 0a0b0c0d0e0f10111213141516171819\n";
+    ASSERT_TRUE(WriteBytesToFile(manifest.data(), manifest.size(), (folder + "/pack.manifest").c_str()));
+    GetCachingManager().AddCachePath(folder.c_str(), true);
+    Hash128 hash = StringToHash128("0a0b0c0d0e0f10111213141516171819");
+
+    auto* operation = DAVOR_NEW(AssetBundleLoadFromCacheAsyncOperation, kMemDefault)(kMemDefault, "https://host/pack", "", hash);
+    ASSERT_TRUE(operation->TryLoadFromCache());
+    operation->IntegrateNow();
+    AssetBundle* bundle = operation->GetAssetBundle();
+    operation->Release();
+    ASSERT_NE(nullptr, bundle);
+    // Read in place: nothing is copied into a storage folder, and the file stays after unload.
+    EXPECT_TRUE(bundle->m_StorageFolder.empty());
+    EXPECT_NE(nullptr, LoadAssetFromBundle(*bundle, "alpha", PreloadData::GetTypeStatic()));
+    UnloadAssetBundle(bundle, true, true);
+    EXPECT_TRUE(IsFileCreated((folder + "/pack").c_str()));
+}
+
+TEST_F(AssetBundleLoadingTest, StoredBundleNodesHaveAPlaceInTheArchiveFile)
+{
+    BundleSpec stored;
+    stored.compression = kArchiveCompressionNone;
+    WriteBundleArchive(Path("stored.bundle"), stored);
+    WriteBundleArchive(Path("packed.bundle"), BundleSpec());
+    AssetBundle* bundle = LoadFile(Path("stored.bundle"), 0);
+    ASSERT_NE(nullptr, bundle);
+    FileEntryData entry("archive:/CAB-test/CAB-test");
+    core::string path;
+    uint64_t offset = 0, size = 0;
+    ASSERT_TRUE(entry.GetFileLocation(path, offset, size));
+    EXPECT_EQ(Path("stored.bundle"), path.c_str());
+    dynamic_array<uint8_t> serialized = MakeSerializedFile(stored);
+    EXPECT_EQ(serialized.size(), size);
+    dynamic_array<uint8_t> whole;
+    ASSERT_TRUE(ReadBytesFromFile(whole, Path("stored.bundle").c_str()));
+    ASSERT_LE(offset + size, whole.size());
+    EXPECT_EQ(0, memcmp(whole.data() + offset, serialized.data(), 16));
+    UnloadAssetBundle(bundle, true, true);
+
+    AssetBundle* packed = LoadFile(Path("packed.bundle"), 0);
+    ASSERT_NE(nullptr, packed);
+    FileEntryData packedEntry("archive:/CAB-test/CAB-test");
+    EXPECT_FALSE(packedEntry.GetFileLocation(path, offset, size));
+    UnloadAssetBundle(packed, true, true);
+}
