@@ -1,6 +1,7 @@
 #include "Runtime/PreloadManager/LoadOperation.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/IntegrationQueue.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -75,4 +76,18 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
 void LoadOperation::IntegrateMainThread()
 {
     FreeIntegrationQueue();
+}
+
+LoadResourceOperation* CreateLoadResourceOperation(const char* path)
+{
+    LoadResourceOperation* operation = DAVOR_NEW(LoadResourceOperation, kMemFile)(kMemFile);
+    if (const ResourceManager* resources = GetResourceManagerPtr())
+    {
+        const bool all = path == nullptr || path[0] == '\0';
+        ResourceManager::Range range = all ? resources->GetAll() : resources->GetPathRange(path);
+        for (const ResourceContainerEntry* entry = range.first; entry != range.second; ++entry)
+            resources->CollectDependencies(entry->second.GetInstanceID(), operation->GetInstanceIDs());
+    }
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
 }

@@ -50,3 +50,8 @@ class LoadResourceOperation : public LoadOperation
 public:
     explicit LoadResourceOperation(MemLabelId label) : LoadOperation(label) { m_KeepOrder = false; }
 };
+
+// Loads the resource-folder assets whose path equals path (ASCII case ignored; every asset when
+// empty) with everything they depend on, in file order. Queued; the caller owns the returned
+// reference.
+LoadResourceOperation* CreateLoadResourceOperation(const char* path);
