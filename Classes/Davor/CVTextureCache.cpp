@@ -18,8 +18,8 @@ bool MetalSelected()
     return DavorSelectedRenderingAPI() == apiMetal;
 }
 
-void* TextureFromImage(void* cache, void* image, uint32_t width, uint32_t height, int32_t internalFormat, uint32_t format,
-                       uint32_t type)
+void* TextureFromImage(void* cache, void* image, uint32_t width, uint32_t height, int32_t internalFormat,
+                       uint32_t format, uint32_t type)
 {
     if (MetalSelected())
     {
@@ -111,9 +111,8 @@ void* CreateVideoPixelBuffer(uint32_t width, uint32_t height)
     attributes.openGLESCompatibility = !MetalSelected();
     attributes.ioSurfaceProperties = true;
     CVPixelBuffer* buffer = nullptr;
-    if (CVPixelBufferCreate(static_cast<int32_t>(width), static_cast<int32_t>(height), kCVPixelFormatType_32BGRA, &attributes,
-                            &buffer)
-        != kCVReturnSuccess)
+    if (CVPixelBufferCreate(static_cast<int32_t>(width), static_cast<int32_t>(height), kCVPixelFormatType_32BGRA,
+                            &attributes, &buffer) != kCVReturnSuccess)
         return nullptr;
     return buffer;
 }

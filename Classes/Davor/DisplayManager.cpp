@@ -55,8 +55,7 @@ int32_t RenderingLayerKind()
 
 // ---- DisplayConnection
 
-DisplayConnection::DisplayConnection(UIScreen* screen)
-    : m_Screen(screen)
+DisplayConnection::DisplayConnection(UIScreen* screen) : m_Screen(screen)
 {
     m_Screen->currentModeWidth = m_Screen->preferredModeWidth;
     m_Screen->currentModeHeight = m_Screen->preferredModeHeight;
@@ -163,7 +162,8 @@ void DisplayConnection::InitRendering()
     if (api == apiMetal)
     {
         DavorDisplaySurfaceMTL* surface = NewProcessLifetime<DavorDisplaySurfaceMTL>();
-        surface->metalLayer = m_View->GetLayer()->GetKind() == kCALayerMetal ? static_cast<CAMetalLayer*>(m_View->GetLayer()) : nullptr;
+        surface->metalLayer =
+            m_View->GetLayer()->GetKind() == kCALayerMetal ? static_cast<CAMetalLayer*>(m_View->GetLayer()) : nullptr;
         surface->metalDevice = ShellMetalDevice();
         surface->api = api;
         m_Surface = surface;
@@ -194,9 +194,9 @@ void DisplayConnection::RecreateSurface(const SurfaceRequest& request)
 
     const bool metal = IsMetal(m_Surface);
     const bool msaaSupported = metal ? GetMsaaSupportedMTL() : GetGLESSurfaceFeatures().msaaSupported;
-    const SurfaceRebuild rebuild = ApplySurfaceRequest(*m_Surface, request, static_cast<uint32_t>(m_ScreenWidth),
-                                                       static_cast<uint32_t>(m_ScreenHeight), msaaSupported,
-                                                       SystemBuffersExist(m_Surface));
+    const SurfaceRebuild rebuild =
+        ApplySurfaceRequest(*m_Surface, request, static_cast<uint32_t>(m_ScreenWidth),
+                            static_cast<uint32_t>(m_ScreenHeight), msaaSupported, SystemBuffersExist(m_Surface));
     if (metal)
     {
         DavorDisplaySurfaceMTL* surface = GetSurfaceMTL();
@@ -358,22 +358,26 @@ void DisplayManager::UpdateDisplayListCacheInDavor()
 
 void DisplayManager::StartFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection* display) {
-        if (IsMetal(display->GetSurface()))
-            StartFrameRenderingMTL(display->GetSurfaceMTL());
-        else
-            StartFrameRenderingGLES(display->GetSurfaceGLES());
-    });
+    EnumerateDisplays(
+        [](DisplayConnection* display)
+        {
+            if (IsMetal(display->GetSurface()))
+                StartFrameRenderingMTL(display->GetSurfaceMTL());
+            else
+                StartFrameRenderingGLES(display->GetSurfaceGLES());
+        });
 }
 
 void DisplayManager::EndFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection* display) {
-        if (IsMetal(display->GetSurface()))
-            EndFrameRenderingMTL(display->GetSurfaceMTL());
-        else
-            EndFrameRenderingGLES(display->GetSurfaceGLES());
-    });
+    EnumerateDisplays(
+        [](DisplayConnection* display)
+        {
+            if (IsMetal(display->GetSurface()))
+                EndFrameRenderingMTL(display->GetSurfaceMTL());
+            else
+                EndFrameRenderingGLES(display->GetSurfaceGLES());
+        });
 }
 
 void DisplayManager::Present()
@@ -509,12 +513,14 @@ void ShellEndFrameRendering()
 
 void ShellDestroyEngineBuffers()
 {
-    DisplayManager::Instance()->EnumerateDisplays([](DisplayConnection* display) {
-        if (IsMetal(display->GetSurface()))
-            DestroyEngineBuffersMTL(display->GetSurfaceMTL());
-        else
-            DestroyEngineBuffersGLES(display->GetSurfaceGLES());
-    });
+    DisplayManager::Instance()->EnumerateDisplays(
+        [](DisplayConnection* display)
+        {
+            if (IsMetal(display->GetSurface()))
+                DestroyEngineBuffersMTL(display->GetSurfaceMTL());
+            else
+                DestroyEngineBuffersGLES(display->GetSurfaceGLES());
+        });
 }
 
 float ShellScreenScale(UIScreen* screen)

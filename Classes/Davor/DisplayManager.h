@@ -76,8 +76,7 @@ public:
     DisplayConnection* GetMainDisplay() const { return m_MainDisplay; }
     void UpdateDisplayListCacheInDavor();
 
-    template <class Handler>
-    void EnumerateDisplays(Handler handler) const
+    template <class Handler> void EnumerateDisplays(Handler handler) const
     {
         for (uint32_t i = 0; i < m_DisplayCount; ++i)
         {
@@ -85,8 +84,7 @@ public:
                 handler(m_Displays[i].connection);
         }
     }
-    template <class Handler>
-    void EnumerateNonMainDisplays(Handler handler) const
+    template <class Handler> void EnumerateNonMainDisplays(Handler handler) const
     {
         for (uint32_t i = 0; i < m_DisplayCount; ++i)
         {
@@ -109,7 +107,6 @@ public:
     ~DisplayManager();
 
 private:
-
     struct Entry
     {
         UIScreen* screen;

@@ -22,24 +22,25 @@ RenderBufferDesc SystemRenderBufferDesc(const DavorDisplaySurfaceBase& surface)
     return desc;
 }
 
-SurfaceRebuild ApplySurfaceRequest(DavorDisplaySurfaceBase& surface, const SurfaceRequest& request,
-                                   uint32_t layerWidth, uint32_t layerHeight, bool msaaSupported,
-                                   bool systemBuffersExist)
+SurfaceRebuild ApplySurfaceRequest(DavorDisplaySurfaceBase& surface, const SurfaceRequest& request, uint32_t layerWidth,
+                                   uint32_t layerHeight, bool msaaSupported, bool systemBuffersExist)
 {
     const bool systemSize = layerWidth != surface.systemWidth || layerHeight != surface.systemHeight;
     const bool msaa = msaaSupported && request.sampleCount != surface.sampleCount;
-    const bool targetSize = (request.renderWidth > 0 && static_cast<uint32_t>(request.renderWidth) != surface.targetWidth)
-                            || (request.renderHeight > 0 && static_cast<uint32_t>(request.renderHeight) != surface.targetHeight)
-                            || (request.renderWidth <= 0 && surface.targetWidth != surface.systemWidth)
-                            || (request.renderHeight <= 0 && surface.targetHeight != surface.systemHeight);
+    const bool targetSize =
+        (request.renderWidth > 0 && static_cast<uint32_t>(request.renderWidth) != surface.targetWidth) ||
+        (request.renderHeight > 0 && static_cast<uint32_t>(request.renderHeight) != surface.targetHeight) ||
+        (request.renderWidth <= 0 && surface.targetWidth != surface.systemWidth) ||
+        (request.renderHeight <= 0 && surface.targetHeight != surface.systemHeight);
     const bool videoCache = request.useVideoTextureCache != surface.useVideoTextureCache;
-    const bool depthOptions = request.noDepthAndStencil != surface.noDepthAndStencil
-                              || request.depthMemoryless != surface.depthMemoryless;
+    const bool depthOptions =
+        request.noDepthAndStencil != surface.noDepthAndStencil || request.depthMemoryless != surface.depthMemoryless;
 
     surface.systemWidth = layerWidth;
     surface.systemHeight = layerHeight;
     surface.targetWidth = request.renderWidth > 0 ? static_cast<uint32_t>(request.renderWidth) : surface.systemWidth;
-    surface.targetHeight = request.renderHeight > 0 ? static_cast<uint32_t>(request.renderHeight) : surface.systemHeight;
+    surface.targetHeight =
+        request.renderHeight > 0 ? static_cast<uint32_t>(request.renderHeight) : surface.systemHeight;
     surface.sampleCount = msaaSupported ? request.sampleCount : 0;
     surface.srgbOutput = request.srgbOutput;
     surface.wideColorOutput = request.wideColorOutput;

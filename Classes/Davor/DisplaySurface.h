@@ -101,6 +101,5 @@ struct SurfaceRebuild
 
 // Compares the request against the record, takes the request into the record and answers what
 // must be rebuilt. systemBuffersExist: the API's system buffers are already there.
-SurfaceRebuild ApplySurfaceRequest(DavorDisplaySurfaceBase& surface, const SurfaceRequest& request,
-                                   uint32_t layerWidth, uint32_t layerHeight, bool msaaSupported,
-                                   bool systemBuffersExist);
+SurfaceRebuild ApplySurfaceRequest(DavorDisplaySurfaceBase& surface, const SurfaceRequest& request, uint32_t layerWidth,
+                                   uint32_t layerHeight, bool msaaSupported, bool systemBuffersExist);

@@ -19,7 +19,8 @@ namespace
 GLESSurfaceFeatures s_Features = {false, false, false};
 
 using DiscardFunction = void (*)(GLenum target, GLsizei count, const GLenum* attachments);
-using MultisampleStorageFunction = void (*)(GLenum target, GLsizei samples, GLenum format, GLsizei width, GLsizei height);
+using MultisampleStorageFunction = void (*)(GLenum target, GLsizei samples, GLenum format, GLsizei width,
+                                            GLsizei height);
 using ResolveFunction = void (*)();
 
 int32_t ContextAPI(const DavorDisplaySurfaceGLES* surface)
@@ -44,19 +45,20 @@ bool AllocateMultisampleStorage(int32_t api, GLsizei samples, GLenum format, GLs
 {
     switch (ChooseMultisampleStorage(api, s_Features.msaaSupported))
     {
-        case kMultisampleStorageCore:
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
-            return true;
-        case kMultisampleStorageExtension:
-        {
-            static auto storage = reinterpret_cast<MultisampleStorageFunction>(eglGetProcAddress("glRenderbufferStorageMultisampleAPPLE"));
-            if (storage == nullptr)
-                return false;
-            storage(GL_RENDERBUFFER, samples, format, width, height);
-            return true;
-        }
-        default:
+    case kMultisampleStorageCore:
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        return true;
+    case kMultisampleStorageExtension:
+    {
+        static auto storage =
+            reinterpret_cast<MultisampleStorageFunction>(eglGetProcAddress("glRenderbufferStorageMultisampleAPPLE"));
+        if (storage == nullptr)
             return false;
+        storage(GL_RENDERBUFFER, samples, format, width, height);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -204,16 +206,17 @@ void CreateTargetBuffersGLES(DavorDisplaySurfaceGLES* surface)
     const GLsizei width = static_cast<GLsizei>(surface->targetWidth);
     const GLsizei height = static_cast<GLsizei>(surface->targetHeight);
 
-    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight
-        || surface->useVideoTextureCache)
+    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
+        surface->useVideoTextureCache)
     {
         if (surface->useVideoTextureCache)
         {
             surface->videoTextureCache = CreateVideoTextureCache();
             if (surface->videoTextureCache != nullptr)
             {
-                surface->videoTextureCacheTexture = CreatePixelBufferTexture(surface->videoTextureCache, surface->targetWidth,
-                                                                             surface->targetHeight, &surface->videoPixelBuffer);
+                surface->videoTextureCacheTexture =
+                    CreatePixelBufferTexture(surface->videoTextureCache, surface->targetWidth, surface->targetHeight,
+                                             &surface->videoPixelBuffer);
                 surface->targetColorTexture = GetGLTextureFromCVTextureCache(surface->videoTextureCacheTexture);
             }
         }
@@ -242,8 +245,10 @@ void CreateTargetBuffersGLES(DavorDisplaySurfaceGLES* surface)
         glBindRenderbuffer(GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
         glGenFramebuffers(1, &surface->msaaFramebuffer);
         GLESBindFramebuffer(0, surface->msaaFramebuffer);
-        AllocateMultisampleStorage(ContextAPI(surface), surface->sampleCount, surface->colorInternalFormat, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->msaaColorRenderbuffer);
+        AllocateMultisampleStorage(ContextAPI(surface), surface->sampleCount, surface->colorInternalFormat, width,
+                                   height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  surface->msaaColorRenderbuffer);
     }
 }
 
@@ -285,9 +290,10 @@ void CreateDepthBufferGLES(DavorDisplaySurfaceGLES* surface)
     if (!MsaaActive(surface))
         glRenderbufferStorage(GL_RENDERBUFFER, surface->depthInternalFormat, width, height);
     else
-        AllocateMultisampleStorage(ContextAPI(surface), surface->sampleCount, surface->depthInternalFormat, width, height);
+        AllocateMultisampleStorage(ContextAPI(surface), surface->sampleCount, surface->depthInternalFormat, width,
+                                   height);
 
-    const uint32_t framebuffer = surface->msaaFramebuffer != 0 ? surface->msaaFramebuffer
+    const uint32_t framebuffer = surface->msaaFramebuffer != 0     ? surface->msaaFramebuffer
                                  : surface->targetFramebuffer != 0 ? surface->targetFramebuffer
                                                                    : surface->systemFramebuffer;
     GLESBindFramebuffer(0, framebuffer);
@@ -325,16 +331,17 @@ void CreateEngineBuffersGLES(DavorDisplaySurfaceGLES* surface)
     surface->engineColorBuffer = WrapGLESRenderBuffer(surface->engineColorBuffer, true, colorTexture, colorRenderbuffer,
                                                       surface->colorInternalFormat, targetDesc);
     if (surface->depthRenderbuffer != 0)
-        surface->engineDepthBuffer = WrapGLESRenderBuffer(surface->engineDepthBuffer, false, 0, surface->depthRenderbuffer,
-                                                          surface->depthInternalFormat, targetDesc);
+        surface->engineDepthBuffer = WrapGLESRenderBuffer(
+            surface->engineDepthBuffer, false, 0, surface->depthRenderbuffer, surface->depthInternalFormat, targetDesc);
     else
         surface->engineDepthBuffer = CreateEmptyRenderBuffer(surface->engineDepthBuffer, false, targetDesc);
     GLESRegisterFramebuffer(surface->engineColorBuffer, surface->engineDepthBuffer, framebuffer);
 
     if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
     {
-        surface->systemColorBuffer = WrapGLESRenderBuffer(surface->systemColorBuffer, true, 0, surface->systemColorRenderbuffer,
-                                                          surface->colorInternalFormat, systemDesc);
+        surface->systemColorBuffer =
+            WrapGLESRenderBuffer(surface->systemColorBuffer, true, 0, surface->systemColorRenderbuffer,
+                                 surface->colorInternalFormat, systemDesc);
         surface->systemDepthBuffer = CreateEmptyRenderBuffer(surface->systemDepthBuffer, false, systemDesc);
         GLESRegisterFramebuffer(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFramebuffer);
     }
@@ -348,8 +355,9 @@ void CreateEngineBuffersGLES(DavorDisplaySurfaceGLES* surface)
 
     if (surface->msaaFramebuffer != 0 && surface->targetFramebuffer != 0)
     {
-        surface->targetResolveBuffer = WrapGLESRenderBuffer(surface->targetResolveBuffer, true, surface->targetColorTexture, 0,
-                                                            surface->colorInternalFormat, targetDesc);
+        surface->targetResolveBuffer =
+            WrapGLESRenderBuffer(surface->targetResolveBuffer, true, surface->targetColorTexture, 0,
+                                 surface->colorInternalFormat, targetDesc);
     }
     else
     {
@@ -361,8 +369,9 @@ void CreateEngineBuffersGLES(DavorDisplaySurfaceGLES* surface)
 void DestroyEngineBuffersGLES(DavorDisplaySurfaceGLES* surface)
 {
     GLContextScope scope(surface);
-    RenderSurfaceBase** buffers[] = {&surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
-                                     &surface->systemDepthBuffer, &surface->targetResolveBuffer};
+    RenderSurfaceBase** buffers[] = {&surface->engineColorBuffer, &surface->systemColorBuffer,
+                                     &surface->engineDepthBuffer, &surface->systemDepthBuffer,
+                                     &surface->targetResolveBuffer};
     for (RenderSurfaceBase** buffer : buffers)
     {
         DestroyEngineRenderBuffer(*buffer);
@@ -378,7 +387,8 @@ void PreparePresentGLES(DavorDisplaySurfaceGLES* surface)
         if (MsaaActive(surface) && surface->msaaFramebuffer != 0)
         {
             GLESBindFramebuffer(1, surface->msaaFramebuffer);
-            GLESBindFramebuffer(0, surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
+            GLESBindFramebuffer(0, surface->targetFramebuffer != 0 ? surface->targetFramebuffer
+                                                                   : surface->systemFramebuffer);
             const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
             if (api > 2 || s_Features.discardSupported)
                 DiscardAttachments(api, GL_READ_FRAMEBUFFER, 2, depthStencil);
@@ -387,8 +397,10 @@ void PreparePresentGLES(DavorDisplaySurfaceGLES* surface)
         CaptureScreenshotImplementation* capture = GetCaptureScreenshotImplementation();
         if (surface->screenshotAllowed && capture != nullptr && capture->IsCapturePending())
         {
-            GLESBindFramebuffer(1, surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer);
-            capture->CaptureFromReadFramebuffer(static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight));
+            GLESBindFramebuffer(1, surface->targetFramebuffer != 0 ? surface->targetFramebuffer
+                                                                   : surface->systemFramebuffer);
+            capture->CaptureFromReadFramebuffer(static_cast<int32_t>(surface->targetWidth),
+                                                static_cast<int32_t>(surface->targetHeight));
         }
     }
 
@@ -400,7 +412,8 @@ void PreparePresentGLES(DavorDisplaySurfaceGLES* surface)
         GLContextScope scope(ShellMainDisplayGLESContext());
         if (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr)
             ShellSurfaceFatal("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
-        RenderSurfaceBase* source = surface->targetResolveBuffer != nullptr ? surface->targetResolveBuffer : surface->engineColorBuffer;
+        RenderSurfaceBase* source =
+            surface->targetResolveBuffer != nullptr ? surface->targetResolveBuffer : surface->engineColorBuffer;
         BlitToBackBuffer(source, surface->systemColorBuffer, surface->systemDepthBuffer);
     }
 

@@ -9,7 +9,7 @@
 
 class EAGLContext;
 
-inline constexpr uint32_t kGLColorInternalFormat = 0x8058;      // RGBA8
+inline constexpr uint32_t kGLColorInternalFormat = 0x8058;        // RGBA8
 inline constexpr uint32_t kGLDepthStencilInternalFormat = 0x88F0; // DEPTH24_STENCIL8
 inline constexpr uint32_t kGLDepthInternalFormat = 0x81A6;        // DEPTH_COMPONENT24
 

@@ -119,8 +119,8 @@ void DestroySystemBuffersMTL(DavorDisplaySurfaceMTL*)
 void CreateTargetBuffersMTL(DavorDisplaySurfaceMTL* surface)
 {
     DestroyTargetBuffersMTL(surface);
-    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight
-        || surface->useVideoTextureCache)
+    if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight ||
+        surface->useVideoTextureCache)
         surface->targetColorTexture = MTLDeviceNewTexture(surface->metalDevice, TargetColorDescriptorMTL(surface));
     if (surface->sampleCount > 1)
     {
@@ -169,21 +169,25 @@ void CreateEngineBuffersMTL(DavorDisplaySurfaceMTL* surface)
         surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->targetMsaaTexture,
                                                           surface->targetColorTexture, targetDesc, nullptr);
     else if (surface->targetColorTexture != nullptr)
-        surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->targetColorTexture, nullptr, targetDesc, nullptr);
+        surface->engineColorBuffer =
+            WrapMetalColorBuffer(surface->engineColorBuffer, surface->targetColorTexture, nullptr, targetDesc, nullptr);
     else
-        surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->systemColorTexture, nullptr, targetDesc, surface);
+        surface->engineColorBuffer =
+            WrapMetalColorBuffer(surface->engineColorBuffer, surface->systemColorTexture, nullptr, targetDesc, surface);
     if (surface->depthTexture != nullptr)
-        surface->engineDepthBuffer = WrapMetalDepthBuffer(surface->engineDepthBuffer, surface->depthTexture, surface->stencilTexture, targetDesc);
+        surface->engineDepthBuffer = WrapMetalDepthBuffer(surface->engineDepthBuffer, surface->depthTexture,
+                                                          surface->stencilTexture, targetDesc);
     else
         surface->engineDepthBuffer = CreateEmptyRenderBuffer(surface->engineDepthBuffer, false, targetDesc);
-    surface->systemColorBuffer = WrapMetalColorBuffer(surface->systemColorBuffer, surface->systemColorTexture, nullptr, systemDesc, surface);
+    surface->systemColorBuffer =
+        WrapMetalColorBuffer(surface->systemColorBuffer, surface->systemColorTexture, nullptr, systemDesc, surface);
     surface->systemDepthBuffer = CreateEmptyRenderBuffer(surface->systemDepthBuffer, false, systemDesc);
 }
 
 void DestroyEngineBuffersMTL(DavorDisplaySurfaceMTL* surface)
 {
-    RenderSurfaceBase** buffers[] = {&surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
-                                     &surface->systemDepthBuffer};
+    RenderSurfaceBase** buffers[] = {&surface->engineColorBuffer, &surface->systemColorBuffer,
+                                     &surface->engineDepthBuffer, &surface->systemDepthBuffer};
     for (RenderSurfaceBase** buffer : buffers)
     {
         DestroyEngineRenderBuffer(*buffer);
@@ -204,7 +208,8 @@ void StartFrameRenderingMTL(DavorDisplaySurfaceMTL* surface)
             surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->targetMsaaTexture,
                                                               surface->systemColorTexture, targetDesc, surface);
         else
-            surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->systemColorTexture, nullptr, targetDesc, surface);
+            surface->engineColorBuffer = WrapMetalColorBuffer(surface->engineColorBuffer, surface->systemColorTexture,
+                                                              nullptr, targetDesc, surface);
     }
 }
 

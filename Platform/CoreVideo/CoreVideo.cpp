@@ -36,9 +36,12 @@ int32_t BytesPerPixel(uint32_t pixelFormat)
 {
     switch (pixelFormat)
     {
-        case kCVPixelFormatType_32BGRA: return 4;
-        case kCVPixelFormatType_OneComponent16Half: return 2;
-        default: return 0;
+    case kCVPixelFormatType_32BGRA:
+        return 4;
+    case kCVPixelFormatType_OneComponent16Half:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -47,8 +50,7 @@ class CacheContext
 {
 public:
     explicit CacheContext(const CVOpenGLESTextureCache* cache)
-        : m_Previous(EAGLContext::CurrentContext())
-        , m_Switch(cache->context != m_Previous)
+        : m_Previous(EAGLContext::CurrentContext()), m_Switch(cache->context != m_Previous)
     {
         if (m_Switch)
             EAGLContext::SetCurrentContext(cache->context);
@@ -133,8 +135,8 @@ void ReadBackContents(CVOpenGLESTexture* texture)
 }
 } // namespace
 
-CVReturn CVPixelBufferCreate(int32_t width, int32_t height, uint32_t pixelFormat, const CVPixelBufferAttributes* attributes,
-                             CVPixelBuffer** out)
+CVReturn CVPixelBufferCreate(int32_t width, int32_t height, uint32_t pixelFormat,
+                             const CVPixelBufferAttributes* attributes, CVPixelBuffer** out)
 {
     if (out == nullptr || width <= 0 || height <= 0)
         return kCVReturnInvalidArgument;
@@ -180,7 +182,8 @@ CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBuffer* buffer, uint32_t flags)
     if (texture != nullptr && (flags & kCVPixelBufferLock_ReadOnly) == 0)
     {
         CacheContext scope(texture->cache);
-        UploadContents(texture, false, 0, buffer->attributes.pixelFormat == kCVPixelFormatType_32BGRA ? GL_RGBA : GL_RED,
+        UploadContents(texture, false, 0,
+                       buffer->attributes.pixelFormat == kCVPixelFormatType_32BGRA ? GL_RGBA : GL_RED,
                        buffer->attributes.pixelFormat == kCVPixelFormatType_32BGRA ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT);
     }
     return kCVReturnSuccess;
@@ -229,9 +232,10 @@ CVReturn CVOpenGLESTextureCacheCreate(EAGLContext* context, CVOpenGLESTextureCac
     return kCVReturnSuccess;
 }
 
-CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache* cache, CVPixelBuffer* buffer, uint32_t target,
-                                                      int32_t internalFormat, int32_t width, int32_t height, uint32_t format,
-                                                      uint32_t type, uint32_t plane, CVOpenGLESTexture** out)
+CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache* cache, CVPixelBuffer* buffer,
+                                                      uint32_t target, int32_t internalFormat, int32_t width,
+                                                      int32_t height, uint32_t format, uint32_t type, uint32_t plane,
+                                                      CVOpenGLESTexture** out)
 {
     if (out == nullptr)
         return kCVReturnInvalidArgument;

@@ -16,7 +16,7 @@ inline constexpr CVReturn kCVReturnUnsupported = -6663;
 inline constexpr CVReturn kCVReturnInvalidPixelFormat = -6680;
 
 // Four-character pixel formats.
-inline constexpr uint32_t kCVPixelFormatType_32BGRA = 0x42475241;            // 'BGRA'
+inline constexpr uint32_t kCVPixelFormatType_32BGRA = 0x42475241;             // 'BGRA'
 inline constexpr uint32_t kCVPixelFormatType_OneComponent16Half = 0x4C303068; // 'L00h'
 inline constexpr uint32_t kCVPixelBufferLock_ReadOnly = 1;
 
@@ -34,8 +34,8 @@ struct CVPixelBuffer;
 struct CVOpenGLESTextureCache;
 struct CVOpenGLESTexture;
 
-CVReturn CVPixelBufferCreate(int32_t width, int32_t height, uint32_t pixelFormat, const CVPixelBufferAttributes* attributes,
-                             CVPixelBuffer** out);
+CVReturn CVPixelBufferCreate(int32_t width, int32_t height, uint32_t pixelFormat,
+                             const CVPixelBufferAttributes* attributes, CVPixelBuffer** out);
 CVReturn CVPixelBufferLockBaseAddress(CVPixelBuffer* buffer, uint32_t flags);
 CVReturn CVPixelBufferUnlockBaseAddress(CVPixelBuffer* buffer, uint32_t flags);
 void* CVPixelBufferGetBaseAddress(CVPixelBuffer* buffer);
@@ -48,9 +48,10 @@ const CVPixelBufferAttributes& CVPixelBufferGetAttributes(const CVPixelBuffer* b
 // A GL cache over a context: its textures live in that context's share group.
 CVReturn CVOpenGLESTextureCacheCreate(EAGLContext* context, CVOpenGLESTextureCache** out);
 // A texture with the buffer's plane contents; formats as for glTexImage2D.
-CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache* cache, CVPixelBuffer* buffer, uint32_t target,
-                                                      int32_t internalFormat, int32_t width, int32_t height, uint32_t format,
-                                                      uint32_t type, uint32_t plane, CVOpenGLESTexture** out);
+CVReturn CVOpenGLESTextureCacheCreateTextureFromImage(CVOpenGLESTextureCache* cache, CVPixelBuffer* buffer,
+                                                      uint32_t target, int32_t internalFormat, int32_t width,
+                                                      int32_t height, uint32_t format, uint32_t type, uint32_t plane,
+                                                      CVOpenGLESTexture** out);
 uint32_t CVOpenGLESTextureGetName(const CVOpenGLESTexture* texture);
 void CVOpenGLESTextureCacheFlush(CVOpenGLESTextureCache* cache, uint64_t options);
 

@@ -34,7 +34,8 @@ bool UseX11()
 
 EGLDisplay OpenDisplay(EGLenum platform)
 {
-    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (getPlatformDisplay == nullptr)
         return EGL_NO_DISPLAY;
     EGLDisplay display = getPlatformDisplay(platform, EGL_DEFAULT_DISPLAY, nullptr);
@@ -55,8 +56,17 @@ NativeDisplay& Native()
         s_Native.display = OpenDisplay(EGL_PLATFORM_X11_KHR);
         if (s_Native.display != EGL_NO_DISPLAY)
         {
-            const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                         EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+            const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                         EGL_WINDOW_BIT,
+                                         EGL_RENDERABLE_TYPE,
+                                         EGL_OPENGL_ES3_BIT,
+                                         EGL_RED_SIZE,
+                                         8,
+                                         EGL_GREEN_SIZE,
+                                         8,
+                                         EGL_BLUE_SIZE,
+                                         8,
+                                         EGL_NONE};
             EGLint count = 0;
             if (eglChooseConfig(s_Native.display, attributes, &s_Native.config, 1, &count) && count == 1)
                 s_Native.windows = true;

@@ -7,8 +7,7 @@
 #include <new>
 #include <utility>
 
-template <class T, class... Args>
-T* NewProcessLifetime(Args&&... args)
+template <class T, class... Args> T* NewProcessLifetime(Args&&... args)
 {
     void* memory = std::malloc(sizeof(T));
     if (memory == nullptr)
@@ -16,8 +15,7 @@ T* NewProcessLifetime(Args&&... args)
     return ::new (memory) T(std::forward<Args>(args)...);
 }
 
-template <class T>
-void DeleteProcessLifetime(T* object)
+template <class T> void DeleteProcessLifetime(T* object)
 {
     if (object == nullptr)
         return;

@@ -139,8 +139,7 @@ CALayer* MakeLayer(int32_t kind)
 }
 } // namespace
 
-UIView::UIView(int32_t layerKind)
-    : m_Layer(MakeLayer(layerKind))
+UIView::UIView(int32_t layerKind) : m_Layer(MakeLayer(layerKind))
 {
 }
 

@@ -23,7 +23,8 @@ public:
 
     // An external screen is plugged in (posts the connect notice) or taken away (posts the
     // disconnect notice, then the screen is gone). At most 16 screens: Connect answers null beyond.
-    static UIScreen* Connect(int32_t pixelWidth, int32_t pixelHeight, double scale, int32_t maximumFramesPerSecond = 60);
+    static UIScreen* Connect(int32_t pixelWidth, int32_t pixelHeight, double scale,
+                             int32_t maximumFramesPerSecond = 60);
     static void Disconnect(UIScreen* screen);
 
     static void AddObserver(void* observer, Notice connected, Notice disconnected);

@@ -29,7 +29,8 @@ RenderSurfaceBase* WrapGLESRenderBuffer(RenderSurfaceBase* surface, bool colorSu
                                         uint32_t glRenderbuffer, uint32_t internalFormat, const RenderBufferDesc& desc)
 {
     const uint32_t textureID = SurfaceTextureID(surface, glTexture);
-    return CreateOrUpdateGLESRenderSurface(surface, colorSurface, textureID, glTexture, glRenderbuffer, internalFormat, desc);
+    return CreateOrUpdateGLESRenderSurface(surface, colorSurface, textureID, glTexture, glRenderbuffer, internalFormat,
+                                           desc);
 }
 
 RenderSurfaceBase* WrapMetalColorBuffer(RenderSurfaceBase* surface, void* texture, void* resolveTexture,
@@ -91,7 +92,8 @@ const BlitTextureRecord& GetBlitTextureRecord()
     return s_Blit;
 }
 
-void BlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth)
+void BlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
+                      RenderSurfaceBase* destinationDepth)
 {
     if (source == nullptr || destinationColor == nullptr)
         return;
@@ -191,7 +193,8 @@ bool GetMemorylessDepthSetting()
     if (settings == nullptr)
         return false;
     // No graphics-settings memoryless flag is ever raised on this system's devices.
-    return MemorylessDepthForMode(settings->GetData().framebufferDepthMemorylessMode, false, kMemorylessTexturesSupported);
+    return MemorylessDepthForMode(settings->GetData().framebufferDepthMemorylessMode, false,
+                                  kMemorylessTexturesSupported);
 }
 
 bool GetNoDepthAndStencilSetting()

@@ -16,7 +16,8 @@ RenderSurfaceBase* WrapMetalDepthBuffer(RenderSurfaceBase* surface, void* depthT
 RenderSurfaceBase* CreateEmptyRenderBuffer(RenderSurfaceBase* surface, bool colorSurface, const RenderBufferDesc& desc);
 void DestroyEngineRenderBuffer(RenderSurfaceBase* surface);
 bool SetEngineRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-void BlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor, RenderSurfaceBase* destinationDepth);
+void BlitToBackBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
+                      RenderSurfaceBase* destinationDepth);
 // The texture id the back-buffer blit reads, with the source's size and texel size.
 struct BlitTextureRecord
 {

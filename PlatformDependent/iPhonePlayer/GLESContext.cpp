@@ -34,12 +34,11 @@ const char kBlitVertexShader[] =
     "varying vec2 v_UV;\n"
     "void main() { v_UV = a_Position * 0.5 + 0.5; gl_Position = vec4(a_Position, 0.0, 1.0); }\n";
 
-const char kBlitFragmentShader[] =
-    "#version 100\n"
-    "precision mediump float;\n"
-    "uniform sampler2D u_Texture;\n"
-    "varying vec2 v_UV;\n"
-    "void main() { gl_FragColor = texture2D(u_Texture, v_UV); }\n";
+const char kBlitFragmentShader[] = "#version 100\n"
+                                   "precision mediump float;\n"
+                                   "uniform sampler2D u_Texture;\n"
+                                   "varying vec2 v_UV;\n"
+                                   "void main() { gl_FragColor = texture2D(u_Texture, v_UV); }\n";
 
 // Linear colour into sRGB on the way out, for a linear colour space blitting into an 8-bit buffer.
 const char kBlitSRGBFragmentShader[] =

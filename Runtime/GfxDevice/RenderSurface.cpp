@@ -35,7 +35,8 @@ bool TextureIDInRange(uint32_t textureID)
     if (textureID <= kMaxTextureID)
         return true;
     char message[128];
-    snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", "GetResource", textureID, kMaxTextureID);
+    snprintf(message, sizeof(message), "Resource ID out of range in %s: %u (max is %u)", "GetResource", textureID,
+             kMaxTextureID);
     ErrorString(message);
     return false;
 }
@@ -139,7 +140,8 @@ bool SetRenderTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     s_ActiveDepth = depth;
     if (color != nullptr)
     {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, color->framebuffer);
+        // Both bindings: the older API has no separate draw binding.
+        glBindFramebuffer(GL_FRAMEBUFFER, color->framebuffer);
         glViewport(0, 0, color->width, color->height);
     }
     return true;

@@ -129,10 +129,12 @@ TEST_F(DisplayManagerTest, PresentReachesEveryDisplayWithASurface)
     EXPECT_EQ(2u, DisplayManager::Instance()->Display(first)->GetSurfaceGLES()->eaglLayer->GetPresentedFrameCount());
     EXPECT_EQ(nullptr, DisplayManager::Instance()->Display(second)->GetSurface());
     int visited = 0;
-    DisplayManager::Instance()->EnumerateNonMainDisplays([&](DisplayConnection* display) {
-        EXPECT_NE(Main(), display);
-        ++visited;
-    });
+    DisplayManager::Instance()->EnumerateNonMainDisplays(
+        [&](DisplayConnection* display)
+        {
+            EXPECT_NE(Main(), display);
+            ++visited;
+        });
     EXPECT_EQ(1, visited);
 }
 
@@ -147,9 +149,10 @@ TEST_F(DisplayManagerTest, MainScreenViewIsAdoptedNotCreated)
     DisplayManager::Initialize();
     UnregisterLogCallback(RecordLog);
     EXPECT_EQ(m_View, Main()->GetView());
-    EXPECT_EQ((std::vector<std::string>{"DisplayConnection for mainScreen should be created with createWithWindow:andView:",
-                                        "[DisplayManager Initialize] called after creating handler"}),
-              s_Logged);
+    EXPECT_EQ(
+        (std::vector<std::string>{"DisplayConnection for mainScreen should be created with createWithWindow:andView:",
+                                  "[DisplayManager Initialize] called after creating handler"}),
+        s_Logged);
 }
 
 TEST_F(DisplayManagerTest, ScreenScaleFollowsTheEngineOverride)
@@ -186,7 +189,8 @@ TEST(SurfaceRebuildRule, WhatChangesRebuildWhat)
         bool msaaAllowed;
         SurfaceRebuild expected;
     };
-    auto with = [](auto change) {
+    auto with = [](auto change)
+    {
         SurfaceRequest r = {};
         change(r);
         return r;
@@ -196,10 +200,22 @@ TEST(SurfaceRebuildRule, WhatChangesRebuildWhat)
         {"layer resized", with([](SurfaceRequest&) {}), 120, true, {true, true, true, true}},
         {"render size", with([](SurfaceRequest& r) { r.renderWidth = 50; }), 100, true, {false, true, true, true}},
         {"samples", with([](SurfaceRequest& r) { r.sampleCount = 4; }), 100, true, {false, true, true, true}},
-        {"samples, MSAA not allowed", with([](SurfaceRequest& r) { r.sampleCount = 4; }), 100, false, {false, false, false, false}},
-        {"video cache", with([](SurfaceRequest& r) { r.useVideoTextureCache = 1; }), 100, true, {false, true, false, true}},
+        {"samples, MSAA not allowed",
+         with([](SurfaceRequest& r) { r.sampleCount = 4; }),
+         100,
+         false,
+         {false, false, false, false}},
+        {"video cache",
+         with([](SurfaceRequest& r) { r.useVideoTextureCache = 1; }),
+         100,
+         true,
+         {false, true, false, true}},
         {"no depth", with([](SurfaceRequest& r) { r.noDepthAndStencil = 1; }), 100, true, {false, false, true, true}},
-        {"memoryless depth", with([](SurfaceRequest& r) { r.depthMemoryless = 1; }), 100, true, {false, false, true, true}},
+        {"memoryless depth",
+         with([](SurfaceRequest& r) { r.depthMemoryless = 1; }),
+         100,
+         true,
+         {false, false, true, true}},
         {"sRGB only", with([](SurfaceRequest& r) { r.srgbOutput = 1; }), 100, true, {false, false, false, false}},
     };
     for (const Case& c : cases)

@@ -169,7 +169,8 @@ TEST_F(GlesSurface, OlderAPIWithoutPackedDepthStencilGetsDepthOnly)
     GLContextScope scope(surface);
     glBindFramebuffer(GL_FRAMEBUFFER, surface->systemFramebuffer);
     GLint stencilType = -1;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &stencilType);
     EXPECT_EQ(GL_NONE, stencilType);
     EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), glCheckFramebufferStatus(GL_FRAMEBUFFER));
 }
@@ -277,7 +278,7 @@ TEST_F(GlesSurface, CaptureOfASmallerTargetHasTheTargetSizeAndRowsTopDown)
     ASSERT_TRUE(DecodePNG(folder + "/frame-000001.png", png));
     EXPECT_EQ(8u, png.width);
     EXPECT_EQ(4u, png.height);
-    EXPECT_EQ(255, png.rgba[0]);                  // top row red
+    EXPECT_EQ(255, png.rgba[0]);                   // top row red
     EXPECT_EQ(255, png.rgba[png.rgba.size() - 3]); // bottom row green
     std::filesystem::remove_all(folder);
 }
@@ -346,4 +347,29 @@ TEST(GlesSurfaceStart, NonGLAPIStopsTheProcess)
     ShellSetSelectedRenderingAPI(apiMetal);
     EXPECT_DEATH(InitRenderingGLES(), "api == apiOpenGLES2 \\|\\| api == apiOpenGLES3");
     ShellSetSelectedRenderingAPI(apiNone);
+}
+
+TEST_F(GlesSurface, OlderAPISmallerTargetIsBlittedAndCaptured)
+{
+    ASSERT_TRUE(Start(2, 32, 16));
+    Main()->RecreateSurface(Request(1, 16, 8));
+    DavorDisplaySurfaceGLES* surface = Surface();
+    ASSERT_NE(0u, surface->targetFramebuffer);
+    surface->screenshotAllowed = 1;
+    const std::string folder = TempFolder("older");
+    ShellCaptureFramesTo(folder.c_str());
+    ClearEngineColor(surface, 1.0f, 1.0f, 0.0f);
+    Main()->Present();
+    GLContextScope scope(surface);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    glBindFramebuffer(GL_FRAMEBUFFER, surface->systemFramebuffer);
+    uint8_t rgba[4] = {};
+    glReadPixels(31, 15, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(255, rgba[0]);
+    EXPECT_EQ(255, rgba[1]);
+    EXPECT_EQ(0, rgba[2]);
+    DecodedPNG png;
+    ASSERT_TRUE(DecodePNG(folder + "/frame-000001.png", png));
+    EXPECT_EQ(16u, png.width);
+    std::filesystem::remove_all(folder);
 }

@@ -25,8 +25,9 @@ TEST_F(GlesWindow, FramesAreShownInARealWindow)
     {
         if (!HaveProgram("xvfb-run"))
             GTEST_SKIP() << "xvfb-run is not installed";
-        const std::string command = "DAVOR_WINDOW_TEST_CHILD=1 SDL_VIDEODRIVER=x11 xvfb-run -a /proc/" + std::to_string(getpid())
-                                    + "/exe --gtest_filter=GlesWindow.FramesAreShownInARealWindow";
+        const std::string command = "DAVOR_WINDOW_TEST_CHILD=1 SDL_VIDEODRIVER=x11 xvfb-run -a /proc/" +
+                                    std::to_string(getpid()) +
+                                    "/exe --gtest_filter=GlesWindow.FramesAreShownInARealWindow";
         EXPECT_EQ(0, system(command.c_str()));
         return;
     }
