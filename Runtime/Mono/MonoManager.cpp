@@ -69,24 +69,22 @@ void InvokeStaticIfPresent(const char* assembly, const char* className, const ch
 } // namespace
 
 MonoManager::MonoManager(MemLabelId label, CreationMode mode)
-    : GlobalGameManager(label, mode)
+    : ScriptingManager(label, mode)
     , m_Scripts(kMemScriptManager)
-    , m_AssemblyNames(kMemScriptManager)
     , m_AssemblyTypes(kMemScriptManager)
-    , m_AssemblyImages(kMemScriptManager)
     , m_AssemblyIndex(kMemScriptManager)
 {
 }
 
 MonoManager::~MonoManager()
 {
-    CleanupCommonScriptingClasses(GetCommonScriptingClasses());
+    OnDomainUnloading();
     ResetMonoClassRecord();
 }
 
 void MonoManager::AwakeAfterLoad(AwakeMode mode)
 {
-    GlobalGameManager::AwakeAfterLoad(mode);
+    ScriptingManager::AwakeAfterLoad(mode);
     LoadAssemblies();
     SetupStackTraceProjectFolder();
 }
@@ -95,7 +93,7 @@ void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const 
 {
     m_AssemblyNames.clear();
     for (const core::string& name : names)
-        m_AssemblyNames.push_back(core::string(name.c_str(), kMemScriptManager));
+        m_AssemblyNames.push_back(core::string(name.c_str(), kMemString));
     m_AssemblyTypes = types;
 }
 
@@ -125,7 +123,7 @@ void MonoManager::LoadAssemblies()
 
 void MonoManager::SetupStackTraceProjectFolder()
 {
-    InitializeCommonScriptingClasses(GetCommonScriptingClasses());
+    OnDomainLoaded();
     ResetMonoClassRecord();
     ScriptingClassPtr utility = FindScriptingClass(DavorEngine::kMonoScriptClassesAssembly, "DavorEngine", "StackTraceUtility");
     ScriptingMethodPtr setFolder =
@@ -238,7 +236,9 @@ MonoScript* MonoManager::FindScriptByClassName(const char* name) const
 
 MonoManager* GetMonoManagerPtr()
 {
-    return static_cast<MonoManager*>(GetGlobalManager(kMonoManagerIndex));
+    // Entry 5 may hold a plain scripting manager.
+    Object* manager = GetGlobalManager(kMonoManagerIndex);
+    return manager != nullptr && manager->Is<MonoManager>() ? static_cast<MonoManager*>(manager) : nullptr;
 }
 
 MonoManager& GetMonoManager()

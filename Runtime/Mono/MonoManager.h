@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/BaseClasses/ObjectTransferSlots.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
@@ -19,9 +20,9 @@
 class MonoScript;
 struct TypeRecord;
 
-class MonoManager : public GlobalGameManager
+class MonoManager : public ScriptingManager
 {
-    DAVOR_DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager)
+    DAVOR_DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager)
 public:
     MonoManager(MemLabelId label, CreationMode mode);
     ~MonoManager() override;
@@ -38,7 +39,6 @@ public:
     int32_t GetAssemblyIndex(const void* image) const;
     const void* GetAssemblyImage(int32_t index) const;
     bool HasAssemblyImages() const;
-    size_t GetAssemblyCount() const { return m_AssemblyNames.size(); }
 
     // The sorted list of script asset IDs; an ID present already is not added again.
     void AddScript(InstanceID id);
@@ -58,9 +58,7 @@ public:
 
 private:
     dynamic_array<PPtr<MonoScript>> m_Scripts;
-    dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes;
-    dynamic_array<const void*> m_AssemblyImages;
     core::hash_map<core::string, int32_t, core::StringHash> m_AssemblyIndex;
 };
 
