@@ -5,7 +5,9 @@
 #include <string>
 
 #include "Platform/ScriptRuntime/ScriptList.h"
+#include "Runtime/Misc/CommandLine.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingRuntimeStart.h"
 #include "Runtime/Scripting/Tests/ScriptingBridgeFixture.h"
 
 namespace UtilityTests
@@ -57,5 +59,25 @@ TEST_F(ScriptingUtilityTest, AssemblyNamesAreGivenOnlyForLoadedImages)
               S::ClassPtr<S::Object>());
     EXPECT_EQ(m_Manager->FindClassInLoadedAssembly("mscorlib.dll", "System", "String"), GetCommonScriptingClasses().string);
     EXPECT_EQ(m_Manager->FindClassInLoadedAssembly("Missing.dll", "DavorEngine", "Object"), nullptr);
+}
+} // namespace UtilityTests
+
+namespace UtilityTests
+{
+TEST(ScriptingRuntimeStart, TheProfilerStateRecordsDeepProfilingAndTheDebuggerHasNoOptions)
+{
+    const char* argv[] = {"player", "-deepProfiling"};
+    SetupArgv(2, argv);
+    EXPECT_EQ(GetScriptingProfilerState(), nullptr);
+    CreateScriptingProfilerState();
+    ScriptingProfilerState* state = GetScriptingProfilerState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->deepProfiling);
+    EXPECT_TRUE(state->buffer.empty());
+    CreateScriptingProfilerState();
+    EXPECT_EQ(GetScriptingProfilerState(), state);
+    DestroyScriptingProfilerState();
+    EXPECT_EQ(GetScriptingProfilerState(), nullptr);
+    EXPECT_TRUE(GetDebuggerAgentOptions().empty());
 }
 } // namespace UtilityTests
