@@ -33,12 +33,15 @@ SDLControllerSource::SDLControllerSource()
         m_Pointers[i] = &m_Records[i];
     m_List.controllers = m_Pointers;
     m_List.count = 0;
+    GCSetCurrentControllers(&m_List);
 }
 
 SDLControllerSource::~SDLControllerSource()
 {
     for (size_t i = 0; i < m_Count; ++i)
         SDL_GameControllerClose(m_Handles[i]);
+    if (GCCurrentControllers() == &m_List)
+        GCSetCurrentControllers(nullptr);
 }
 
 void SDLControllerSource::Refresh()
@@ -60,6 +63,7 @@ void SDLControllerSource::Refresh()
             SDL_GameControllerClose(m_Handles[i]);
         }
     }
+    bool changed = kept != m_Count;
     m_Count = kept;
 
     const int joysticks = SDL_NumJoysticks();
@@ -83,9 +87,13 @@ void SDLControllerSource::Refresh()
         snprintf(m_Records[m_Count].vendorName, sizeof(m_Records[m_Count].vendorName), "%s", name != nullptr ? name : "");
         m_Records[m_Count].hasExtendedGamepad = true;
         m_Records[m_Count].isAttachedToDevice = false;
+        m_Records[m_Count].identity = ++m_NextIdentity;
         ++m_Count;
+        changed = true;
     }
     m_List.count = m_Count;
+    if (changed)
+        GCPostControllersChanged();
     for (size_t i = 0; i < m_Count; ++i)
         Read(i);
 }
@@ -94,6 +102,7 @@ void SDLControllerSource::Read(size_t index)
 {
     SDL_GameController* c = m_Handles[index];
     GCController& r = m_Records[index];
+    const GCController before = r;
     // Stick y grows downwards here and upwards in the records.
     r.leftThumbstick = GCControllerAxes{AxisValue(c, SDL_CONTROLLER_AXIS_LEFTX), -AxisValue(c, SDL_CONTROLLER_AXIS_LEFTY)};
     r.rightThumbstick = GCControllerAxes{AxisValue(c, SDL_CONTROLLER_AXIS_RIGHTX), -AxisValue(c, SDL_CONTROLLER_AXIS_RIGHTY)};
@@ -111,9 +120,39 @@ void SDLControllerSource::Read(size_t index)
     r.leftTrigger = Trigger(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
     r.rightTrigger = Trigger(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
 
+    ReportChanges(before, r);
+
     // The pause button reports presses, not a held state.
     const bool start = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_START) != 0;
-    if (start && !m_StartDown[index] && r.hasPausedHandler)
-        ControllerPausePressed(&r);
+    if (start && !m_StartDown[index])
+    {
+        if (r.hasPausedHandler)
+            ControllerPausePressed(&r);
+        if (r.pausedHandler != nullptr)
+            r.pausedHandler(r.pausedUser, &r);
+    }
     m_StartDown[index] = start;
+}
+
+void SDLControllerSource::ReportChanges(const GCController& before, GCController& after)
+{
+    if (after.valueChangedHandler == nullptr)
+        return;
+    auto buttonChanged = [](const GCControllerButtonInput& a, const GCControllerButtonInput& b) {
+        return a.isPressed != b.isPressed || a.value != b.value;
+    };
+    auto axesChanged = [](const GCControllerAxes& a, const GCControllerAxes& b) { return a.x != b.x || a.y != b.y; };
+    const GCControllerButtonInput GCController::*buttons[] = {&GCController::buttonA, &GCController::buttonB,
+        &GCController::buttonX, &GCController::buttonY, &GCController::leftShoulder, &GCController::rightShoulder,
+        &GCController::leftTrigger, &GCController::rightTrigger};
+    for (int i = 0; i < 8; ++i)
+        if (buttonChanged(before.*buttons[i], after.*buttons[i]))
+            after.valueChangedHandler(after.valueChangedUser, &after, static_cast<GCControllerElement>(kGCElementButtonA + i));
+    if (buttonChanged(before.dpadUp, after.dpadUp) || buttonChanged(before.dpadDown, after.dpadDown) ||
+        buttonChanged(before.dpadLeft, after.dpadLeft) || buttonChanged(before.dpadRight, after.dpadRight))
+        after.valueChangedHandler(after.valueChangedUser, &after, kGCElementDpad);
+    if (axesChanged(before.leftThumbstick, after.leftThumbstick))
+        after.valueChangedHandler(after.valueChangedUser, &after, kGCElementLeftThumbstick);
+    if (axesChanged(before.rightThumbstick, after.rightThumbstick))
+        after.valueChangedHandler(after.valueChangedUser, &after, kGCElementRightThumbstick);
 }

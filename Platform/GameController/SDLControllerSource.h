@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Platform/GameController/GCController.h"
 
@@ -25,11 +26,14 @@ public:
 
 private:
     void Read(size_t index);
+    // Tells the record's value-changed handler of every element that changed.
+    static void ReportChanges(const GCController& before, GCController& after);
 
     _SDL_GameController* m_Handles[kMaxControllers] = {};
     GCController m_Records[kMaxControllers];
     GCController* m_Pointers[kMaxControllers] = {};
     bool m_StartDown[kMaxControllers] = {};
     size_t m_Count = 0;
+    uint64_t m_NextIdentity = 0;
     GCControllerList m_List;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include "PlatformDependent/iPhonePlayer/NewInputBackend.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -65,8 +66,16 @@ int32_t EngineInputNameToCode(const char* name)
 
 void EngineSetKeyStateBoth(int32_t keyCode, bool down)
 {
+    if (NewInputContext* newInput = GetNewInputContext())
+        SetKeyboardDeviceKey(*newInput, keyCode, down);
     if (s_LegacyKeyInput)
         PostKeyEvent(keyCode, down);
+}
+
+void EngineNewInputTextCommand(const UIKitKeyCommand& command)
+{
+    if (NewInputContext* newInput = GetNewInputContext())
+        QueueKeyCommandText(*newInput, command);
 }
 
 void PostKeyEvent(int32_t keyCode, bool down)
@@ -139,6 +148,7 @@ void HardwareKeyboard::HandleCommand(const UIKitKeyCommand& command)
     const char16_t* input = command.input != nullptr ? command.input : u"";
     const char c = static_cast<char>(static_cast<int8_t>(input[0]));
     const int64_t flags = command.modifierFlags;
+    EngineNewInputTextCommand(command);
 
     int32_t key = IsValidCodeForButton(c) ? c : 0;
     if (flags & kUIKeyModifierAlphaShift)

@@ -13,6 +13,8 @@
 void PostKeyEvent(int32_t keyCode, bool down);
 // Where every hardware key goes: PostKeyEvent unless the legacy input manager is off.
 void EngineSetKeyStateBoth(int32_t keyCode, bool down);
+// The command's text to the event-based input backend's keyboard, when that backend runs.
+void EngineNewInputTextCommand(const UIKitKeyCommand& command);
 // The key code of a key name; 0 for a name that is not a key's.
 int32_t EngineInputNameToCode(const char* name);
 // Whether the legacy input manager receives keys (the player setting turning it off clears this).

@@ -1,13 +1,16 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
+#include "PlatformDependent/iPhonePlayer/NewInputBackend.h"
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInput.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/TouchMouseEmulation.h"
+#include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
@@ -122,6 +125,8 @@ void TouchInput::ResetInput()
 
 void TouchInput::ProcessTouches(const UIKitTouch* touches, size_t count, const UIKitTouch* allTouches, size_t allCount)
 {
+    if (NewInputContext* newInput = GetNewInputContext())
+        QueueTouchEvents(*newInput, touches, count);
     if (!m_LegacyInput)
     {
         TouchesToGUIEvents(touches, count);
@@ -398,6 +403,22 @@ bool s_OrientationNotifications = false;
 
 void InitEngineInput(bool disableOldInputManagerSupport)
 {
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    InitEngineInput(disableOldInputManagerSupport,
+        settings != nullptr && settings->GetData().enableNativePlatformBackendsForNewInputSystem);
+}
+
+void InitEngineInput(bool disableOldInputManagerSupport, bool enableNativeInputBackends)
+{
+    if (enableNativeInputBackends && GetNewInputContext() == nullptr)
+    {
+        NewInputContext* context = CreateNewInputContext();
+        if (!InitNewInputBackend(*context))
+        {
+            ConsolePrintf("Could not initialize new input system\n");
+            DestroyNewInputContext(context);
+        }
+    }
     TouchInput& touches = GetTouchInput();
     const bool legacy = !disableOldInputManagerSupport;
     touches.SetLegacyInput(legacy);
@@ -408,6 +429,11 @@ void InitEngineInput(bool disableOldInputManagerSupport)
 
 void ShutdownEngineInput()
 {
+    if (NewInputContext* context = GetNewInputContext())
+    {
+        ShutdownNewInputBackend(*context);
+        DestroyNewInputContext(context);
+    }
     TouchInput& touches = GetTouchInput();
     if (!touches.IsLegacyInput())
         return;

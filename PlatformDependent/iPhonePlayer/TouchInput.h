@@ -112,8 +112,11 @@ TouchInput& GetTouchInput();
 // Graphics start: with the legacy input manager on (the player setting that turns it off is
 // clear), the switch on and the touch table and acceleration samples reset; otherwise touches go
 // to the GUI as mouse events and keys only to the new input devices.
+// With native input backends enabled (the player setting, read by the one-argument form), the
+// event-based input backend starts first.
 void InitEngineInput(bool disableOldInputManagerSupport);
-// Shutdown: with the legacy input on, the table and samples reset and orientation notifications off.
+void InitEngineInput(bool disableOldInputManagerSupport, bool enableNativeInputBackends);
+// Shutdown: the event-based backend stops if it runs; then, with the legacy input on, the table and samples reset and orientation notifications off.
 void ShutdownEngineInput();
 
 // The device orientation as the platform reports it; the first call turns the orientation

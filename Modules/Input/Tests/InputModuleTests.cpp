@@ -8,74 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/ScriptRuntime/ScriptClassBuilder.h"
+#include "Modules/Input/Tests/InputEventCapture.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Threads/Thread.h"
 
-namespace DavorEngineInternal::Input
-{
-// The script side as the tests see it: records what the module hands over.
-struct Received
-{
-    std::vector<int32_t> beforeUpdates;
-    std::vector<std::pair<int32_t, std::string>> discovered;
-    std::vector<std::vector<uint8_t>> events; // of the last update
-    bool lastPointerWasNull = false;
-    int32_t leaveEvents = 0;                  // events the script side leaves in the buffer
-};
-Received s_Received;
-
-class NativeInputSystem : public ScriptRuntime::Object
-{
-public:
-    static void NotifyBeforeUpdate(int32_t type) { s_Received.beforeUpdates.push_back(type); }
-    static void NotifyDeviceDiscovered(int32_t id, ScriptRuntime::String* descriptor)
-    {
-        s_Received.discovered.emplace_back(id, ScriptRuntime::ToUTF8(descriptor).c_str());
-    }
-    static void NotifyUpdate(int32_t, intptr_t address)
-    {
-        NativeInputEventBuffer* buffer = reinterpret_cast<NativeInputEventBuffer*>(address);
-        s_Received.lastPointerWasNull = buffer->eventBuffer == nullptr;
-        s_Received.events.clear();
-        const uint8_t* event = static_cast<const uint8_t*>(buffer->eventBuffer);
-        for (int32_t i = 0; i < buffer->eventCount; ++i)
-        {
-            InputEventHeader header;
-            memcpy(&header, event, sizeof(header));
-            s_Received.events.emplace_back(event, event + header.sizeInBytes);
-            event += (header.sizeInBytes + 3) & ~3u;
-        }
-        if (s_Received.leaveEvents == 0)
-        {
-            buffer->eventCount = 0;
-            buffer->sizeInBytes = 0;
-        }
-    }
-};
-} // namespace DavorEngineInternal::Input
-
 namespace
 {
-using DavorEngineInternal::Input::s_Received;
-
-void RegisterScriptSide()
-{
-    static bool s_Done = false;
-    if (s_Done)
-        return;
-    s_Done = true;
-    using DavorEngineInternal::Input::NativeInputSystem;
-    ScriptRuntime::ClassBuilder<NativeInputSystem>("DavorEngine.InputModule.dll", "DavorEngineInternal.Input",
-        "NativeInputSystem")
-        .Base<ScriptRuntime::Object>()
-        .Method("NotifyBeforeUpdate", &NativeInputSystem::NotifyBeforeUpdate)
-        .Method("NotifyDeviceDiscovered", &NativeInputSystem::NotifyDeviceDiscovered)
-        .Method("NotifyUpdate", &NativeInputSystem::NotifyUpdate)
-        .Register();
-}
-
 std::vector<std::string> s_Console;
 bool RecordConsole(int, const char* format, va_list args)
 {
@@ -103,21 +42,12 @@ std::vector<uint8_t> StateEvent(uint16_t deviceId, uint32_t stateBytes, double t
     return event;
 }
 
-InputEventHeader HeaderOf(const std::vector<uint8_t>& event)
-{
-    InputEventHeader header;
-    memcpy(&header, event.data(), sizeof(header));
-    return header;
-}
-
 class InputModuleTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ScriptRuntime::EnsureInitialized();
-        RegisterScriptSide();
-        s_Received = {};
+        StartInputCapture();
         s_Console.clear();
         SetConsolePrintHook(RecordConsole);
     }
@@ -169,7 +99,7 @@ TEST_F(InputModuleTest, LargeStateEventsBecomeDeltaPieces)
     EXPECT_TRUE(InputModule::QueueEvent(large.data()));
     InputModule::Update(kInputUpdateDynamic);
 
-    ASSERT_EQ(2u, s_Received.events.size());
+    ASSERT_EQ(2u, GetCapturedInput().events.size());
     struct Expected
     {
         uint16_t size;
@@ -179,7 +109,7 @@ TEST_F(InputModuleTest, LargeStateEventsBecomeDeltaPieces)
     uint32_t previousId = 0;
     for (size_t i = 0; i < 2; ++i)
     {
-        const std::vector<uint8_t>& event = s_Received.events[i];
+        const std::vector<uint8_t>& event = GetCapturedInput().events[i];
         DeltaStateEventHeader delta;
         memcpy(&delta, event.data(), sizeof(delta));
         EXPECT_EQ(kInputEventDeltaState, delta.header.type);
@@ -217,13 +147,13 @@ TEST_F(InputModuleTest, DeviceEventsNeedAHandedOutId)
     InputModule::RemoveDevice(device, 3.0);
     EXPECT_TRUE(InputModule::QueueValueEvent(kInputEventText, device, 'q', 4.0));
     InputModule::Update(kInputUpdateDynamic);
-    ASSERT_EQ(3u, s_Received.events.size());
-    EXPECT_EQ(kInputEventDeviceConfigChanged, HeaderOf(s_Received.events[0]).type);
-    EXPECT_EQ(20, HeaderOf(s_Received.events[0]).sizeInBytes);
-    EXPECT_EQ(kInputEventDeviceRemoved, HeaderOf(s_Received.events[1]).type);
-    EXPECT_EQ(3.0, HeaderOf(s_Received.events[1]).time);
-    EXPECT_EQ(24, HeaderOf(s_Received.events[2]).sizeInBytes);
-    EXPECT_EQ('q', s_Received.events[2][20]);
+    ASSERT_EQ(3u, GetCapturedInput().events.size());
+    EXPECT_EQ(kInputEventDeviceConfigChanged, HeaderOf(GetCapturedInput().events[0]).type);
+    EXPECT_EQ(20, HeaderOf(GetCapturedInput().events[0]).sizeInBytes);
+    EXPECT_EQ(kInputEventDeviceRemoved, HeaderOf(GetCapturedInput().events[1]).type);
+    EXPECT_EQ(3.0, HeaderOf(GetCapturedInput().events[1]).time);
+    EXPECT_EQ(24, HeaderOf(GetCapturedInput().events[2]).sizeInBytes);
+    EXPECT_EQ('q', GetCapturedInput().events[2][20]);
 }
 
 TEST_F(InputModuleTest, DevicesAreAnnouncedOnceTheScriptSideAsks)
@@ -233,7 +163,7 @@ TEST_F(InputModuleTest, DevicesAreAnnouncedOnceTheScriptSideAsks)
     keyboard.type = "Keyboard";
     InputModule::RegisterDevice(keyboard, nullptr);
     InputModule::Update(kInputUpdateDynamic);
-    EXPECT_TRUE(s_Received.discovered.empty());
+    EXPECT_TRUE(GetCapturedInput().discovered.empty());
 
     using SetFlag = void (*)(bool);
     auto setFlag = reinterpret_cast<SetFlag>(const_cast<void*>(
@@ -247,19 +177,19 @@ TEST_F(InputModuleTest, DevicesAreAnnouncedOnceTheScriptSideAsks)
     ASSERT_NE(nullptr, setFlag);
     setFlag(true);
     InputModule::Update(kInputUpdateFixed);
-    ASSERT_EQ(2u, s_Received.discovered.size());
-    EXPECT_EQ(1, s_Received.discovered[0].first);
-    EXPECT_NE(std::string::npos, s_Received.discovered[1].second.find("\"Keyboard\""));
+    ASSERT_EQ(2u, GetCapturedInput().discovered.size());
+    EXPECT_EQ(1, GetCapturedInput().discovered[0].first);
+    EXPECT_NE(std::string::npos, GetCapturedInput().discovered[1].second.find("\"Keyboard\""));
     InputModule::Update(kInputUpdateFixed);
-    EXPECT_EQ(2u, s_Received.discovered.size());
-    EXPECT_EQ((std::vector<int32_t>{1, 2, 2}), s_Received.beforeUpdates);
+    EXPECT_EQ(2u, GetCapturedInput().discovered.size());
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 2}), GetCapturedInput().beforeUpdates);
 }
 
 TEST_F(InputModuleTest, AnEmptyUpdatePassesNoBuffer)
 {
     InputModule::Update(kInputUpdateDynamic);
-    EXPECT_TRUE(s_Received.lastPointerWasNull);
-    EXPECT_TRUE(s_Received.events.empty());
+    EXPECT_TRUE(GetCapturedInput().lastPointerWasNull);
+    EXPECT_TRUE(GetCapturedInput().events.empty());
 }
 
 TEST_F(InputModuleTest, OtherThreadsGoThroughTheRingAndComeAfterMainThreadEvents)
@@ -273,11 +203,11 @@ TEST_F(InputModuleTest, OtherThreadsGoThroughTheRingAndComeAfterMainThreadEvents
     producer.join();
     EXPECT_TRUE(InputModule::QueueEvent(early.data()));
     InputModule::Update(kInputUpdateDynamic);
-    ASSERT_EQ(2u, s_Received.events.size());
-    EXPECT_EQ(1.0, HeaderOf(s_Received.events[0]).time);
-    EXPECT_EQ(2.0, HeaderOf(s_Received.events[1]).time);
+    ASSERT_EQ(2u, GetCapturedInput().events.size());
+    EXPECT_EQ(1.0, HeaderOf(GetCapturedInput().events[0]).time);
+    EXPECT_EQ(2.0, HeaderOf(GetCapturedInput().events[1]).time);
     // Ids follow queueing order, not buffer order.
-    EXPECT_GT(HeaderOf(s_Received.events[0]).eventId, HeaderOf(s_Received.events[1]).eventId);
+    EXPECT_GT(HeaderOf(GetCapturedInput().events[0]).eventId, HeaderOf(GetCapturedInput().events[1]).eventId);
 
     // A full ring drops further events from other threads.
     std::thread flood([&] {
@@ -293,15 +223,15 @@ TEST_F(InputModuleTest, OtherThreadsGoThroughTheRingAndComeAfterMainThreadEvents
 TEST_F(InputModuleTest, EventsTheScriptSideLeavesStayForTheNextUpdate)
 {
     int32_t device = InputModule::RegisterDevice(Touchscreen(), nullptr);
-    s_Received.leaveEvents = 1;
+    GetCapturedInput().leaveEvents = 1;
     std::vector<uint8_t> first = StateEvent(static_cast<uint16_t>(device), 4, 1.0);
     InputModule::QueueEvent(first.data());
     InputModule::Update(kInputUpdateDynamic);
     std::vector<uint8_t> second = StateEvent(static_cast<uint16_t>(device), 4, 2.0);
     InputModule::QueueEvent(second.data());
     InputModule::Update(kInputUpdateDynamic);
-    ASSERT_EQ(2u, s_Received.events.size());
-    EXPECT_EQ(2.0, HeaderOf(s_Received.events[1]).time);
+    ASSERT_EQ(2u, GetCapturedInput().events.size());
+    EXPECT_EQ(2.0, HeaderOf(GetCapturedInput().events[1]).time);
 }
 
 struct PolledDevice : InputDeviceCallbacks
