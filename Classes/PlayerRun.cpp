@@ -18,6 +18,7 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 
@@ -117,6 +118,12 @@ void PumpSDLEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {
+        // Closing the window ends the run; the application then terminates in order.
+        if (event.type == SDL_QUIT || event.type == SDL_APP_TERMINATING)
+        {
+            RunLoop::Main().Stop();
+            continue;
+        }
         if (UIApplicationHandleSDLEvent(UIApplication::Shared(), event))
             continue;
         if (s_SDLInput != nullptr)
@@ -153,6 +160,9 @@ void PrepareRun(const PlayerOptions& options)
     if (!options.window)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
     RunLoop::ResetMain(options.window ? FrameClockMode::kReal : FrameClockMode::kVirtual);
+    // Headless, the engine's time is the frame clock's: every frame lasts the fixed frame time.
+    if (!options.window)
+        TimeManager::SetTimeSource([] { return RunLoop::Main().GetClock().Now(); });
     ShellEnableStageReports(true);
     SetEngineStageReporter([](const char* stage, double start) { ShellReportStage(stage, start); });
     s_FrameLimit = options.frames != 0 ? options.frames : options.window ? 0 : PlayerOptions::kDefaultHeadlessFrames;
