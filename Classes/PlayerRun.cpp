@@ -249,16 +249,20 @@ int RunApplication(DavorAppController& controller)
     RunLoop::Main().Run();
     if (s_ScreenshotsWanted && !EngineHasGraphics())
         printf("davor-player: --screenshot: no rendering surface in this run, no screenshots taken\n");
+    // Engine-allocated input state goes before the runtime's own shutdown.
+    controller.SetBetweenFramesInput(nullptr);
+    RunLoop::Main().SetEventSource(nullptr);
+    delete s_InputScript;
+    s_InputScript = nullptr;
+    delete s_SDLInput;
+    s_SDLInput = nullptr;
+
     double shutdownStart = ShellStageClock();
     application.Terminate();
     ShellReportStage("shutdown, in all", shutdownStart);
     if (s_ScreenshotsWanted)
         ShellCaptureFramesTo(nullptr);
 
-    delete s_InputScript;
-    s_InputScript = nullptr;
-    delete s_SDLInput;
-    s_SDLInput = nullptr;
     if (s_Window != nullptr)
         SDL_DestroyWindow(s_Window);
     s_Window = nullptr;
