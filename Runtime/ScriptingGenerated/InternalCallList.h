@@ -1,6 +1,10 @@
 // The internal calls this build implements, grouped by script class in ascending order of the
 // namespace-qualified class name (compared without regard to case): script-visible name, then
 // the native function. Expanded by InternalCallRegistrar.cpp. No include guard.
+DAVOR_INTERNAL_CALL("DavorEngine.Application::get_platform", &PlayerSupportBindings::get_platform)
+DAVOR_INTERNAL_CALL("DavorEngine.Cache::Cache_IsValid", &CachingBindings::Cache_IsValid)
+DAVOR_INTERNAL_CALL("DavorEngine.Caching::GetCacheByPath_Injected", &CachingBindings::GetCacheByPath_Injected)
+DAVOR_INTERNAL_CALL("DavorEngine.Caching::set_currentCacheForWriting_Injected", &CachingBindings::set_currentCacheForWriting_Injected)
 DAVOR_INTERNAL_CALL("DavorEngine.Component::GetComponentFastPath", &ComponentBindings::GetComponentFastPath)
 DAVOR_INTERNAL_CALL("DavorEngine.Component::GetComponentsForListInternal", &ComponentBindings::GetComponentsForListInternal)
 DAVOR_INTERNAL_CALL("DavorEngine.GameObject::GetComponent", &GameObjectBindings::GetComponent)
@@ -13,5 +17,6 @@ DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::Internal_CancelInvokeAll", &Mono
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::Internal_IsInvokingAll", &MonoBehaviourBindings::Internal_IsInvokingAll)
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::InvokeDelayed", &MonoBehaviourBindings::InvokeDelayed)
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::IsInvoking", &MonoBehaviourBindings::IsInvoking)
+DAVOR_INTERNAL_CALL("DavorEngine.SystemInfo::GetOperatingSystemFamily", &PlayerSupportBindings::GetOperatingSystemFamily)
 DAVOR_INTERNAL_CALL("DavorEngine.TextAsset::get_bytes", &TextAssetBindings::GetBytes)
 DAVOR_INTERNAL_CALL("DavorEngine.TextAsset::get_text", &TextAssetBindings::GetText)

@@ -3,6 +3,7 @@
 #include "Runtime/Export/ComponentSearch.bindings.h"
 #include "Runtime/Export/MonoBehaviourInvoke.bindings.h"
 #include "Runtime/Export/TextAsset.bindings.h"
+#include "Runtime/Misc/CachingBindings.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 void InternalCallRegistrar()
