@@ -7,7 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/BatchDeleteThread.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Threads/Mutex.h"
@@ -290,15 +290,7 @@ void UnloadUnusedAssetsImmediate(bool scanScriptReferences, bool keepRuntimeObje
         for (const GarbageCollectorEntry& entry : state.entries)
             if ((entry.packed & kMarkedBit) == 0)
                 doomed.push_back(entry.object->GetInstanceID());
-        for (size_t at = 0; at < doomed.size();)
-        {
-            const uint32_t count = static_cast<uint32_t>(std::min<size_t>(doomed.size() - at, BatchDelete::kMaxBatchSize));
-            BatchDelete* batch = BatchDelete::Open(count);
-            for (uint32_t i = 0; i < count; ++i)
-                batch->Add(Object::FindRegisteredObject(doomed[at + i]));
-            BatchDelete::HandOver(batch);
-            at += count;
-        }
+        DeleteObjectsInBatches(doomed.data(), doomed.size());
     }
     deleteSeconds = SecondsSince(t7);
 

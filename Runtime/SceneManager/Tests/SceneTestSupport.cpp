@@ -38,6 +38,21 @@ void LinkComponent::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Target, "m_Target");
 }
 
+namespace
+{
+int s_DestroyedAssets = 0;
+}
+
+SceneAsset::~SceneAsset()
+{
+    __atomic_add_fetch(&s_DestroyedAssets, 1, __ATOMIC_ACQ_REL);
+}
+
+int SceneAsset::GetDestroyedCount()
+{
+    return __atomic_load_n(&s_DestroyedAssets, __ATOMIC_ACQUIRE);
+}
+
 void SceneAsset::AwakeAfterLoad(AwakeMode mode)
 {
     Trace().push_back("awake " + m_Name + " " + std::to_string(mode));

@@ -44,7 +44,10 @@ class SceneAsset : public Object
     DAVOR_DECLARE_OBJECT_CLASS(SceneAsset, Object)
 public:
     SceneAsset(MemLabelId label, CreationMode mode) : Object(label, mode) {}
+    ~SceneAsset() override;
     void AwakeAfterLoad(AwakeMode mode) override;
+    // Destructors run so far, on any thread.
+    static int GetDestroyedCount();
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override { m_Name = name; }
 
