@@ -9,10 +9,13 @@
 class UIScreen;
 class DisplayConnection;
 
+// What a present reports: the device's count of presented frames and the time manager's frame.
 struct FrameStatistics
 {
-    uint64_t frameIndex;
-    double frameTime;
+    uint64_t presentedFrames;
+    int32_t engineFrame;
+    float deltaTime;
+    double realtime;
 };
 
 struct DisplayHooks

@@ -9,6 +9,7 @@
 #include "Classes/Davor/RenderingAPI.h"
 #include "Platform/OpenGLES/EAGLContext.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Misc/TimeManager.h"
 
 namespace
 {
@@ -104,7 +105,13 @@ bool GLESHandleInvalidState(bool* lost)
 void GLESPresent()
 {
     FrameStatistics statistics = {};
-    statistics.frameIndex = ++s_PresentedFrames;
+    statistics.presentedFrames = ++s_PresentedFrames;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        statistics.engineFrame = time->GetFrameCount();
+        statistics.deltaTime = time->GetDeltaTime();
+        statistics.realtime = time->GetRealtime();
+    }
     if (GetDisplayHooks().notifyPresent != nullptr)
         GetDisplayHooks().notifyPresent(statistics);
 }

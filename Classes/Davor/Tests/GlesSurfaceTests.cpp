@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Classes/Davor/DisplayHooks.h"
 #include "Classes/Davor/Tests/DisplaySurfaceTestFixture.h"
 #include "PlatformDependent/iPhonePlayer/DisplayRenderSurfaces.h"
 
@@ -331,6 +332,14 @@ TEST_F(GlesSurface, ContextBindingForTheDevice)
     EXPECT_TRUE(GLESHandleInvalidState(&lost));
     EXPECT_FALSE(lost);
     EXPECT_TRUE(GLESIsValidState());
+    static uint64_t s_Presented = 0;
+    GetDisplayHooks().notifyPresent = [](const FrameStatistics& statistics)
+    { s_Presented = statistics.presentedFrames; };
+    GLESPresent();
+    const uint64_t first = s_Presented;
+    GLESPresent();
+    EXPECT_EQ(first + 1, s_Presented);
+    GetDisplayHooks() = DisplayHooks();
     EXPECT_TRUE(GLESHasExtension("GL_EXT_discard_framebuffer") || !GLESHasExtension("GL_EXT_discard_framebuffe"));
     EXPECT_FALSE(GLESHasExtension("GL_EXT_discard_framebuffe"));
 }
