@@ -18,6 +18,11 @@
 #include "Runtime/Mono/MonoScriptClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/ScriptingGenerated/InternalCallRegistrar.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -340,6 +345,8 @@ ScriptingClassPtr SkipGenericBaseClasses(ScriptingClassPtr klass, ScriptingClass
     return nullptr;
 }
 
+namespace Scripting
+{
 void DestroyObjectFromScripting(InstanceID id, float delay)
 {
     Object* object = Object::FindRegisteredObject(id);
@@ -365,4 +372,164 @@ void DestroyObjectFromScripting(InstanceID id, float delay)
         }
     }
     DestroyObjectDelayed(object, delay);
+}
+
+void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets, ScriptingObjectPtr* exception)
+{
+    (void)allowDestroyingAssets;
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (object != nullptr)
+        DestroyObjectChecked(object, false);
+}
+
+namespace
+{
+MonoBehaviour* CreateScriptableObjectHost(ScriptingClassPtr klass, ScriptingObjectPtr existingInstance, bool runCreationMessages)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    MonoScript* script = manager->FindRuntimeScript(klass);
+    if (script == nullptr)
+        script = manager->RegisterRuntimeScript(klass);
+    MonoBehaviour* host = static_cast<MonoBehaviour*>(
+        Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic(), kInstanceIDNone, kMemBaseObject));
+    if (host == nullptr)
+        return nullptr;
+    if (!host->SetScript(script, existingInstance))
+    {
+        DeleteObjectImmediately(host);
+        return nullptr;
+    }
+    if (runCreationMessages)
+    {
+        host->Reset();
+        host->ResetWithScriptCallback();
+        host->AwakeAfterLoad(kAwakeCreatedAtRuntime);
+    }
+    return host;
+}
+} // namespace
+
+ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingObjectPtr systemType, bool runCreationMessages)
+{
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    if (klass == nullptr)
+        return nullptr;
+    MonoBehaviour* host = CreateScriptableObjectHost(klass, nullptr, runCreationMessages);
+    return host != nullptr ? host->GetInstance() : nullptr;
+}
+} // namespace Scripting
+
+void CreateScriptableObjectForInstance(ScriptingObjectPtr scriptObject)
+{
+    if (scriptObject == nullptr || GetCachedPtrFromScriptingWrapper(scriptObject) != nullptr)
+        return;
+    ScriptingClassPtr klass = ScriptingObjectGetClass(scriptObject);
+    const char* ns = GetScriptingClassNamespace(klass);
+    const char* name = GetScriptingClassName(klass);
+    WarningString(FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.", ns,
+                               ns[0] != '\0' ? "." : "", name, name));
+    Scripting::CreateScriptableObjectHost(klass, scriptObject, true);
+}
+
+ScriptingObjectPtr ScriptingObjectArrayFromObjects(ScriptingObjectPtr const* objects, int32_t count, ScriptingClassPtr elementClass)
+{
+    ScriptingObjectPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), count);
+    if (array == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        ScriptingArraySetRef(array, i, objects[i]);
+    return array;
+}
+
+ScriptingObjectPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mode)
+{
+    ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+    if (klass == nullptr)
+    {
+        ErrorString("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    const TypeRecord* type = GetNativeTypeForScriptingClass(klass);
+    if (type == nullptr)
+    {
+        ErrorString(FormatString("FindAllObjectsOfType: The type has to be derived from DavorEngine.Object. Type is %s.",
+                                 GetScriptingClassName(klass)));
+        return nullptr;
+    }
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(type, objects, true);
+
+    // Small results stay on the stack, where the collector sees them.
+    constexpr size_t kStackEntries = 249;
+    ScriptingObjectPtr stackEntries[kStackEntries];
+    dynamic_array<ScriptingObjectPtr> heapEntries(kMemTempAlloc);
+    ScriptingObjectPtr* kept = stackEntries;
+    if (objects.size() * sizeof(ScriptingObjectPtr) + 7 >= 2000)
+    {
+        heapEntries.resize_uninitialized(objects.size());
+        kept = heapEntries.data();
+    }
+    int32_t count = 0;
+    for (Object* object : objects)
+    {
+        if (mode == kFindObjectsInScene)
+        {
+            if (object->IsSkippedBySceneQueries() || object->IsPersistent())
+                continue;
+            if (object->Is<GameObject>())
+            {
+                if (!static_cast<GameObject*>(object)->IsActive())
+                    continue;
+            }
+            else if (object->Is<Davor::Component>())
+            {
+                GameObject* go = static_cast<Davor::Component*>(object)->GetGameObjectPtr();
+                const bool active = go != nullptr && go->IsActive();
+                const bool scriptable = object->Is<MonoBehaviour>() &&
+                                        static_cast<MonoBehaviour*>(object)->GetScriptType() == kScriptTypeScriptableObjectDerived;
+                if (!active && !scriptable)
+                    continue;
+            }
+        }
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(object);
+        if (wrapper == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+            continue;
+        kept[count++] = wrapper;
+    }
+    return ScriptingObjectArrayFromObjects(kept, count, klass);
+}
+
+ScriptingObjectPtr GetOrCreateGCHandleTarget(ScriptingGCHandle& handle, ScriptingClassPtr klass)
+{
+    if (ScriptingObjectPtr target = GetScriptingGCHandleTarget(handle))
+        return target;
+    ReleaseScriptingGCHandle(handle);
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (object == nullptr)
+        return nullptr;
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + ScriptRuntime::kObjectHeaderSize) = &handle;
+    handle = AcquireStrongScriptingGCHandle(object);
+    return object;
+}
+
+bool IsCorlibDictionaryClass(ScriptingClassPtr klass)
+{
+    const ScriptClass* scriptClass = ToClass(klass);
+    return scriptClass != nullptr && std::strcmp(scriptClass->name, "Dictionary`2") == 0 &&
+           std::strcmp(scriptClass->image, ScriptRuntime::GetImageName(ScriptRuntime::GetCorlibImage())) == 0;
+}
+
+Object* FindOrLoadObjectFromInstanceID(InstanceID id)
+{
+    return PPtr<Object>::FromInstanceID(id).Get();
+}
+
+ScriptingObjectPtr GetScriptingWrapperForInstanceID(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    return GetOrCreateScriptingWrapper(FindOrLoadObjectFromInstanceID(id));
 }

@@ -101,5 +101,36 @@ ScriptingMethodPtr FindScriptingMethodInClassOrBases(ScriptingClassPtr klass, co
 ScriptingClassPtr SkipGenericBaseClasses(ScriptingClassPtr klass, ScriptingClassPtr stopClass);
 
 // ---- Script-facing services ----
+enum FindObjectsMode : int32_t
+{
+    // Scene objects in use: no assets, no hide flag 4, only active game objects and components
+    // of active game objects (scriptable objects always).
+    kFindObjectsInScene = 1,
+    // Every live object of the type.
+    kFindObjectsAll = 2,
+};
+// A new array of the script objects of every live object of the type behind the System.Type
+// object (sorted by instance ID), filtered by the mode; null after logging for a bad type.
+ScriptingObjectPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int32_t mode);
+// A script array of the elements' class holding the objects in order.
+ScriptingObjectPtr ScriptingObjectArrayFromObjects(ScriptingObjectPtr const* objects, int32_t count, ScriptingClassPtr elementClass);
+// The object the handle record holds; when it holds none, a new object of the class, held
+// strongly, whose first field is set to the record's address.
+ScriptingObjectPtr GetOrCreateGCHandleTarget(ScriptingGCHandle& handle, ScriptingClassPtr klass);
+bool IsCorlibDictionaryClass(ScriptingClassPtr klass);
+// Null for 0; otherwise the script object of the object with that ID (loaded when needed).
+ScriptingObjectPtr GetScriptingWrapperForInstanceID(InstanceID id);
+Object* FindOrLoadObjectFromInstanceID(InstanceID id);
+
+namespace Scripting
+{
 // Disables behaviours at once for a delay of 0 or less, then schedules the destruction.
 void DestroyObjectFromScripting(InstanceID id, float delay);
+// Destroys the object at once with its dependency checks.
+void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets, ScriptingObjectPtr* exception);
+// A new scriptable object of the class behind the System.Type object; with the creation messages
+// it is reset and awoken (Awake, OnEnable). Null for a bad type.
+ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingObjectPtr systemType, bool runCreationMessages);
+} // namespace Scripting
+// A scriptable object constructed by script code gets its native side (with a warning).
+void CreateScriptableObjectForInstance(ScriptingObjectPtr scriptObject);
