@@ -84,10 +84,20 @@ void AssetBundleManager::ComputeKeys(AssetBundle* bundle, core::string& fileKey,
             scenes.push_back(entry.first);
 }
 
+namespace
+{
+// The first entry whose name is not below the key (strcmp order).
+template <class Table>
+auto LowerBound(Table& table, const core::string& key)
+{
+    return std::lower_bound(table.begin(), table.end(), key,
+                            [](const auto& e, const core::string& n) { return strcmp(e.name.c_str(), n.c_str()) < 0; });
+}
+} // namespace
+
 void AssetBundleManager::SetEntry(dynamic_array<NamedBundle>& table, const core::string& name, AssetBundle* bundle, bool replace)
 {
-    auto at = std::lower_bound(table.begin(), table.end(), name,
-                               [](const NamedBundle& e, const core::string& n) { return strcmp(e.name.c_str(), n.c_str()) < 0; });
+    auto at = LowerBound(table, name);
     if (at != table.end() && at->name == name)
     {
         if (replace)
@@ -100,16 +110,14 @@ void AssetBundleManager::SetEntry(dynamic_array<NamedBundle>& table, const core:
 AssetBundle* AssetBundleManager::FindEntry(const dynamic_array<NamedBundle>& table, core::string_ref name)
 {
     core::string key(name);
-    auto at = std::lower_bound(table.begin(), table.end(), key,
-                               [](const NamedBundle& e, const core::string& n) { return strcmp(e.name.c_str(), n.c_str()) < 0; });
+    auto at = LowerBound(table, key);
     return at != table.end() && at->name == key ? at->bundle : nullptr;
 }
 
 void AssetBundleManager::EraseEntry(dynamic_array<NamedBundle>& table, core::string_ref name, AssetBundle* bundle)
 {
     core::string key(name);
-    auto at = std::lower_bound(table.begin(), table.end(), key,
-                               [](const NamedBundle& e, const core::string& n) { return strcmp(e.name.c_str(), n.c_str()) < 0; });
+    auto at = LowerBound(table, key);
     // Only the bundle's own entry goes: a newer bundle that took the name keeps it.
     if (at != table.end() && at->name == key && at->bundle == bundle)
         table.erase(at);

@@ -21,14 +21,6 @@ namespace
 int32_t s_NextCacheHandle = 0;
 Mutex s_EnsureDirectoryLock;
 
-core::string SlashPath(const char* path)
-{
-    core::string result(path != nullptr ? path : "");
-    for (char& c : result)
-        if (c == '\\')
-            c = '/';
-    return result;
-}
 
 // Lines of a text file with empty lines dropped.
 bool ReadLines(const char* path, dynamic_array<core::string>& lines)
@@ -98,7 +90,8 @@ core::string GetCacheRelativePath(const char* url, const char* name, const Hash1
         relative = name;
     else
     {
-        core::string path = SlashPath(url);
+        core::string path(url != nullptr ? url : "");
+        ConvertSeparatorsToForwardSlash(path);
         size_t query = path.find('?');
         if (query != core::string::npos)
             path.resize(query);

@@ -29,14 +29,6 @@ void NoInitialize(void*)
 
 StaticInitRegistration s_CachingManagerCleanup(&NoInitialize, &CleanupCachingManagerCallback);
 
-core::string SlashPath(const char* path)
-{
-    core::string result(path != nullptr ? path : "");
-    for (char& c : result)
-        if (c == '\\')
-            c = '/';
-    return result;
-}
 } // namespace
 
 void SetCachingRootFolder(const char* root)
@@ -202,7 +194,8 @@ bool CachingManager::MarkAsUsed(const char* url, const char* name, const Hash128
 
 CacheHandle CachingManager::AddCachePath(const char* path, bool readOnly)
 {
-    core::string folder = SlashPath(path);
+    core::string folder(path != nullptr ? path : "");
+    ConvertSeparatorsToForwardSlash(folder);
     Cache* cache = DAVOR_NEW(Cache, kMemDefault)(kMemDefault);
     m_Caches.push_back(cache);
     cache->SetReadOnly(readOnly);
@@ -225,7 +218,8 @@ Cache* CachingManager::GetCacheByHandle(CacheHandle handle)
 
 Cache* CachingManager::GetCacheByPath(const char* path)
 {
-    core::string folder = SlashPath(path);
+    core::string folder(path != nullptr ? path : "");
+    ConvertSeparatorsToForwardSlash(folder);
     for (Cache* cache : m_Caches)
         if (StrICmp(folder.c_str(), cache->GetFolder().c_str()) == 0)
             return cache;

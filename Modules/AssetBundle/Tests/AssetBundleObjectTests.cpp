@@ -7,6 +7,7 @@
 
 #include "Modules/AssetBundle/AssetBundleManifest.h"
 #include "Modules/AssetBundle/AssetBundleModule.h"
+#include "Modules/AssetBundle/Tests/BundleTestSupport.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
@@ -22,10 +23,7 @@ class AssetBundleObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        StaticInitRegistry::InitializeAll();
-        ASSERT_TRUE(RegisterCoreModuleClasses());
-        ASSERT_TRUE(RegisterAssetBundleClasses());
-        ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+        ASSERT_NO_FATAL_FAILURE(bundletest::StartBundleClasses());
         m_Bundle = static_cast<AssetBundle*>(Object::CreateByType(AssetBundle::GetTypeStatic(), AssetBundle::GetTypeStatic()));
         ASSERT_NE(nullptr, m_Bundle);
     }

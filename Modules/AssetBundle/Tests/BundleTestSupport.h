@@ -119,15 +119,21 @@ inline std::vector<uint8_t> WriteBundleArchive(const std::string& path, const Bu
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// The object model with the core and bundle classes registered and numbered.
+inline void StartBundleClasses()
+{
+    StaticInitRegistry::InitializeAll();
+    ASSERT_TRUE(RegisterCoreModuleClasses());
+    ASSERT_TRUE(RegisterAssetBundleClasses());
+    ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+}
+
 class BundleFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        StaticInitRegistry::InitializeAll();
-        ASSERT_TRUE(RegisterCoreModuleClasses());
-        ASSERT_TRUE(RegisterAssetBundleClasses());
-        ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+        ASSERT_NO_FATAL_FAILURE(StartBundleClasses());
         CreatePersistentManager();
         InstallAssetBundleInterface();
         char pattern[] = "/tmp/davor_bundles_XXXXXX";
