@@ -23,14 +23,14 @@ ScriptClass* ToClass(ScriptingClassPtr klass)
     return reinterpret_cast<ScriptClass*>(klass);
 }
 
-// Every script list shares this layout: header, item array, size, version.
-struct ScriptListLayout : ScriptRuntime::Object
+// Every script list shares this layout after the object header: item array, size, version.
+struct ScriptListFields
 {
     ScriptRuntime::Array* items;
     int32_t size;
     int32_t version;
 };
-static_assert(sizeof(ScriptListLayout) == sizeof(ScriptRuntime::List<ScriptRuntime::Object*>));
+static_assert(ScriptRuntime::kObjectHeaderSize + sizeof(ScriptListFields) == sizeof(ScriptRuntime::List<ScriptRuntime::Object*>));
 
 struct Matcher
 {
@@ -191,7 +191,7 @@ ScriptingObjectPtr GetComponentsImplementation(const ComponentSearchQuery& query
     if (query.resultList != nullptr)
     {
         // Matches found before the guard fired stay in the list.
-        auto* list = reinterpret_cast<ScriptListLayout*>(query.resultList);
+        auto* list = reinterpret_cast<ScriptListFields*>(reinterpret_cast<char*>(query.resultList) + ScriptRuntime::kObjectHeaderSize);
         if (list->items == nullptr || list->items->GetLength() < count)
             list->items = reinterpret_cast<ScriptRuntime::Array*>(ScriptingArrayNew(elementClass, sizeof(void*), count));
         ScriptingObjectPtr items = reinterpret_cast<ScriptingObjectPtr>(list->items);
