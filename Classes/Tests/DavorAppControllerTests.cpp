@@ -16,6 +16,7 @@
 #include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -198,6 +199,23 @@ TEST_F(DavorAppControllerTest, QuitHandlerReplacesTheExitAndFramesStop)
     uint64_t before = controller->GetFramesRun();
     RunLoop::Main().RunOnce(true);
     EXPECT_EQ(before, controller->GetFramesRun());
+}
+
+TEST_F(DavorAppControllerTest, ScriptQuitCleansUpInTheFrameThenCallsTheQuitHandler)
+{
+    LaunchAndStart();
+    ASSERT_NE(nullptr, GetInputManagerPtr());
+    int calls = 0;
+    controller->SetQuitHandler([&] { ++calls; });
+    GetInputManagerPtr()->QuitApplication(0);
+    RunLoop::Main().RunOnce(true);
+    EXPECT_EQ(1, calls);
+    EXPECT_TRUE(EngineIsCleanedUp());
+    EXPECT_TRUE(ShellResignedActive);
+    // Later ticks run no frame.
+    uint64_t frames = controller->GetFramesRun();
+    RunLoop::Main().RunOnce(true);
+    EXPECT_EQ(frames, controller->GetFramesRun());
 }
 
 TEST_F(DavorAppControllerTest, WindowOrientationsAnswerAllFourWithoutARoot)
