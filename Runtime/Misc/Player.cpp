@@ -105,6 +105,8 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    // Data from too old an engine ends the process here.
+    PlayerStartUpCheckBuildSettings();
 
     GlobalCallbacks::Get().engineInitialized.Invoke();
     return true;

@@ -12,7 +12,8 @@ void SetStartupAlertFunction(StartupAlertFunction alert);
 
 // Engine start without graphics. dataFolder holds "globalgamemanagers" and the other player data
 // files; applicationFolder holds "Data/davor default resources". Each failing step prints one
-// console line starting with the step's name and returns false.
+// console line starting with the step's name and returns false; build settings of too old an
+// engine end the process with status 1.
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
 // Engine start with graphics: the graphics side, the GPU check and the global game-manager
 // assets. Same failure convention.

@@ -175,6 +175,23 @@ TEST_F(ContentToolRun, RefusesDescriptionsTheEngineCannotStore)
     }
 }
 
+TEST_F(ContentToolRun, BuildSettingsOfAnOldEngineEndTheStartUp)
+{
+    ASSERT_EQ(Run("file globalgamemanagers\nobject 1 PlayerSettings\nobject 2 InputManager\nobject 11 BuildSettings\n"
+                  "  m_Version = \"4.6.1f1\"\nobject 12 QualitySettings\nobject 17 RuntimeInitializeOnLoadManager\n"),
+              0)
+        << m_Output;
+    const core::string data((m_Dir + "/out").c_str());
+    EXPECT_EXIT(
+        {
+            SetConsolePrintHook(Quiet);
+            InitializeRuntime();
+            PlayerInitEngineNoGraphics(data, data);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(ContentToolRun, WritesEveryDescribedFile)
 {
     EXPECT_EQ(Run("file a\nobject 1 GameObject\n  m_Name = \"x\"\nfile b\nobject 5 Transform\n  m_GameObject = @a:1\n"), 0) << m_Output;
