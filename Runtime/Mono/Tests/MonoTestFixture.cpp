@@ -198,6 +198,10 @@ void TestScriptable::OnEnable() { Trace().push_back("so:OnEnable"); }
 void TestScriptable::OnDisable() { Trace().push_back("so:OnDisable"); }
 void TestScriptable::OnDestroy() { Trace().push_back("so:OnDestroy"); }
 
+void SignalScript::OnTestSignal(int32_t value) { Trace().push_back("OnTestSignal " + std::to_string(value)); }
+void SignalScript::OnTransformParentChanged() { Trace().push_back("OnTransformParentChanged"); }
+void SignalScript::OnTestPair(int32_t, int32_t) { Trace().push_back("OnTestPair"); }
+
 void RegisterTestScripts()
 {
     using ScriptRuntime::ClassBuilder;
@@ -258,6 +262,12 @@ void RegisterTestScripts()
     ClassBuilder<OrderedScript>(kTestAssembly, "MonoTests", "OrderedScript")
         .Base<DavorEngine::MonoBehaviour>()
         .Method("Update", &OrderedScript::Update)
+        .Register();
+    ClassBuilder<SignalScript>(kTestAssembly, "MonoTests", "SignalScript")
+        .Base<DavorEngine::MonoBehaviour>()
+        .Method("OnTestSignal", &SignalScript::OnTestSignal)
+        .Method("OnTransformParentChanged", &SignalScript::OnTransformParentChanged)
+        .Method("OnTestPair", &SignalScript::OnTestPair)
         .Register();
     ClassBuilder<FieldScript>(kTestAssembly, "MonoTests", "FieldScript")
         .Base<DavorEngine::MonoBehaviour>()

@@ -123,6 +123,16 @@ public:
     void OnDestroy();
 };
 
+// Engine component messages.
+class SignalScript : public DavorEngine::MonoBehaviour
+{
+public:
+    void OnTestSignal(int32_t value);
+    void OnTransformParentChanged();
+    // Rejected: component messages take at most one parameter.
+    void OnTestPair(int32_t a, int32_t b);
+};
+
 // Serialized fields of several kinds.
 class FieldScript : public DavorEngine::MonoBehaviour
 {

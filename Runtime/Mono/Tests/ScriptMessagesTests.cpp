@@ -9,6 +9,10 @@
 #include "Runtime/Mono/Tests/MonoTestFixture.h"
 #include "Runtime/Scripting/DavorSendMessage.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Transform/Transform.h"
 
 using namespace monotest;
 
@@ -148,5 +152,41 @@ TEST_F(ScriptMessagesTest, CallMethodByNameFindsParameterlessMethodsOnly)
     EXPECT_TRUE(CallMethodByName(behaviour, "Ping"));
     EXPECT_FALSE(CallMethodByName(behaviour, "Missing"));
     EXPECT_EQ(Trace(), (Strings{"caller:Ping"}));
+}
+} // namespace
+
+// Declared for these tests: delivered to scripts, not to disabled ones, with an int.
+MessageIdentifier kTestSignal("OnTestSignal", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled,
+                              MessageParameterTypeName{"int"});
+MessageIdentifier kTestPair("OnTestPair", MessageIdentifier::kSendToScripts, MessageParameterTypeName{"int"});
+
+namespace
+{
+TEST_F(ScriptMessagesTest, ComponentMessagesReachScriptsWithTheirArgument)
+{
+    GameObject& go = Make("listener");
+    MonoBehaviour& behaviour = AddScript(go, "SignalScript");
+    MessageData data;
+    data.SetScalar<int32_t>(7, kTestSignal.GetParameterType());
+    go.SendMessage(kTestSignal, data);
+    EXPECT_EQ(Trace(), (Strings{"OnTestSignal 7"}));
+
+    // Not to a disabled script; an engine message without that option still arrives.
+    behaviour.SetEnabled(false);
+    Trace().clear();
+    go.SendMessage(kTestSignal, data);
+    GameObject& parent = Make("parent");
+    static_cast<Transform*>(go.GetTransformComponent())->SetParent(static_cast<Transform*>(parent.GetTransformComponent()),
+                                                                     Transform::kLocalPositionStays);
+    EXPECT_EQ(Trace(), (Strings{"OnTransformParentChanged"}));
+}
+
+TEST_F(ScriptMessagesTest, AComponentMessageMethodWithTwoParametersIsRejected)
+{
+    LogRecorder log;
+    MonoScript* script = m_Mono->RegisterRuntimeScript(TestClass("SignalScript"));
+    EXPECT_EQ(script->GetScriptCache()->GetMethod(kScriptSlotFirstMessage + kTestPair.GetMessageIndex()), nullptr);
+    EXPECT_NE(script->GetScriptCache()->GetMethod(kScriptSlotFirstMessage + kTestSignal.GetMessageIndex()), nullptr);
+    EXPECT_EQ(log.messages, (Strings{"Script error: OnTestPair\nThe message must have 0 or 1 parameters.\nThe message will be ignored."}));
 }
 } // namespace
