@@ -2,6 +2,7 @@
 // each update (device announcements and the events of the last update).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,11 +24,30 @@ struct CapturedInput
 CapturedInput& StartInputCapture();
 CapturedInput& GetCapturedInput();
 
-inline InputEventHeader HeaderOf(const std::vector<uint8_t>& event)
+// An event's header fields, copied out of the packed record so that tests can compare them.
+struct InputEventFields
 {
-    InputEventHeader header;
-    memcpy(&header, event.data(), sizeof(header));
-    return header;
+    uint32_t type;
+    uint16_t sizeInBytes;
+    uint16_t deviceId;
+    uint32_t eventId;
+    double time;
+};
+
+inline InputEventFields HeaderOf(const uint8_t* event)
+{
+    InputEventFields fields;
+    memcpy(&fields.type, event + offsetof(InputEventHeader, type), sizeof(fields.type));
+    memcpy(&fields.sizeInBytes, event + offsetof(InputEventHeader, sizeInBytes), sizeof(fields.sizeInBytes));
+    memcpy(&fields.deviceId, event + offsetof(InputEventHeader, deviceId), sizeof(fields.deviceId));
+    memcpy(&fields.eventId, event + offsetof(InputEventHeader, eventId), sizeof(fields.eventId));
+    memcpy(&fields.time, event + offsetof(InputEventHeader, time), sizeof(fields.time));
+    return fields;
+}
+
+inline InputEventFields HeaderOf(const std::vector<uint8_t>& event)
+{
+    return HeaderOf(event.data());
 }
 
 template <class T>

@@ -110,17 +110,16 @@ TEST_F(InputModuleTest, LargeStateEventsBecomeDeltaPieces)
     for (size_t i = 0; i < 2; ++i)
     {
         const std::vector<uint8_t>& event = GetCapturedInput().events[i];
-        DeltaStateEventHeader delta;
-        memcpy(&delta, event.data(), sizeof(delta));
-        EXPECT_EQ(kInputEventDeltaState, delta.header.type);
-        EXPECT_EQ(pieces[i].size, delta.header.sizeInBytes);
-        EXPECT_EQ(device, delta.header.deviceId);
-        EXPECT_EQ(1.5, delta.header.time);
-        EXPECT_EQ(FourCC("TOUC"), delta.stateFormat);
-        EXPECT_EQ(pieces[i].offset, delta.stateOffset);
-        EXPECT_EQ(static_cast<uint8_t>(pieces[i].offset), event[sizeof(delta)]);
-        EXPECT_GT(delta.header.eventId, previousId);
-        previousId = delta.header.eventId;
+        const InputEventFields header = HeaderOf(event);
+        EXPECT_EQ(kInputEventDeltaState, header.type);
+        EXPECT_EQ(pieces[i].size, header.sizeInBytes);
+        EXPECT_EQ(device, header.deviceId);
+        EXPECT_EQ(1.5, header.time);
+        EXPECT_EQ(FourCC("TOUC"), ReadAt<uint32_t>(event, 20));
+        EXPECT_EQ(pieces[i].offset, ReadAt<uint32_t>(event, 24));
+        EXPECT_EQ(static_cast<uint8_t>(pieces[i].offset), event[sizeof(DeltaStateEventHeader)]);
+        EXPECT_GT(header.eventId, previousId);
+        previousId = header.eventId;
     }
 }
 
