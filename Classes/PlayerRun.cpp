@@ -177,6 +177,12 @@ bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
     if (s_ScreenshotsWanted)
     {
         mkdir(options.screenshotFolder.c_str(), 0755);
+        struct stat info;
+        if (stat(options.screenshotFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        {
+            fprintf(stderr, "davor-player: cannot make the screenshot folder '%s'\n", options.screenshotFolder.c_str());
+            return false;
+        }
         ShellCaptureFramesTo(options.screenshotFolder.c_str());
     }
 

@@ -83,6 +83,25 @@ TEST(PlayerProgram, InputScriptDrivesAHeadlessRun)
     unlink(path);
 }
 
+TEST(PlayerProgram, HeadlessFramesAreRenderedAndCaptured)
+{
+    char folder[] = "/tmp/davor-shots-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::string output;
+    ASSERT_EQ(0, RunPlayer(std::string("--frames 2 --device ci --data '") + BuildFolder() + "/PlayerData' --screenshot " + folder, output)) << output;
+    EXPECT_NE(std::string::npos, output.find("OpenGL ES")) << output;
+    std::string first = std::string(folder) + "/frame-000001.png";
+    FILE* png = fopen(first.c_str(), "rb");
+    ASSERT_NE(nullptr, png) << output;
+    unsigned char signature[8] = {};
+    EXPECT_EQ(8u, fread(signature, 1, 8, png));
+    fclose(png);
+    EXPECT_EQ(0x89, signature[0]);
+    EXPECT_EQ('P', signature[1]);
+    std::string command = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(0, system(command.c_str()));
+}
+
 TEST(PlayerProgram, MissingPlayerDataEndsTheStartWithStatusOne)
 {
     std::string output;
@@ -104,6 +123,7 @@ TEST(PlayerProgram, BadOptionsAreRefusedWithTheReason)
         {"--data /nonexistent/folder", "--data: '/nonexistent/folder' is not a folder"},
         {"--fast", "unknown option '--fast'"},
         {"--input-script /nonexistent/script.txt", "cannot read input script '/nonexistent/script.txt'"},
+        {"--screenshot /nonexistent/shots", "cannot make the screenshot folder '/nonexistent/shots'"},
     };
     for (const auto& c : cases)
     {
