@@ -17,6 +17,7 @@ DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::Internal_CancelInvokeAll", &Mono
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::Internal_IsInvokingAll", &MonoBehaviourBindings::Internal_IsInvokingAll)
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::InvokeDelayed", &MonoBehaviourBindings::InvokeDelayed)
 DAVOR_INTERNAL_CALL("DavorEngine.MonoBehaviour::IsInvoking", &MonoBehaviourBindings::IsInvoking)
+DAVOR_INTERNAL_CALL("DavorEngine.Resources::GetBuiltinResource", &ResourcesBindings::GetBuiltinResource)
 DAVOR_INTERNAL_CALL("DavorEngine.SystemInfo::GetOperatingSystemFamily", &PlayerSupportBindings::GetOperatingSystemFamily)
 DAVOR_INTERNAL_CALL("DavorEngine.TextAsset::get_bytes", &TextAssetBindings::GetBytes)
 DAVOR_INTERNAL_CALL("DavorEngine.TextAsset::get_text", &TextAssetBindings::GetText)

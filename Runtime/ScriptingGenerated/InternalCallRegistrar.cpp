@@ -4,6 +4,7 @@
 #include "Runtime/Export/MonoBehaviourInvoke.bindings.h"
 #include "Runtime/Export/TextAsset.bindings.h"
 #include "Runtime/Misc/CachingBindings.h"
+#include "Runtime/Misc/ResourceManagerBindings.h"
 #include "Runtime/Scripting/InternalCalls.h"
 
 void InternalCallRegistrar()

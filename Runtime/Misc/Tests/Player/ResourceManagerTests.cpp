@@ -1,4 +1,5 @@
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ResourceManagerBindings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationUtility.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 namespace
@@ -304,4 +307,25 @@ TEST(ResourcePathTest, LowersOnlyAsciiCapitals)
     core::string text("AbZ-\xC3\x89t\xC3\xA9/Q");
     ToLowerInPlace(text);
     EXPECT_EQ(text, "abz-\xC3\x89t\xC3\xA9/q");
+}
+
+TEST_F(ResourceManagerTest, ScriptLookupOfABuiltinResourceRefusesAnEmptyPath)
+{
+    ScriptRuntime::EnsureInitialized();
+    std::string raised;
+    try
+    {
+        ResourcesBindings::GetBuiltinResource(nullptr, ScriptingStringNew(""));
+    }
+    catch (const ScriptRuntime::ManagedException& exception)
+    {
+        raised = std::string(exception.GetException()->GetClass()->name) + ": " +
+                 ScriptRuntime::GetExceptionMessage(exception.GetException()).c_str();
+    }
+    EXPECT_EQ(raised, "ArgumentException: Invalid path");
+
+    // Without a script type behind a native class nothing matches: the error line and null.
+    GetBuiltinResourceManager().InitializeResources();
+    EXPECT_EQ(ResourcesBindings::GetBuiltinResource(nullptr, ScriptingStringNew("Arial.ttf")), nullptr);
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"The resource Arial.ttf could not be loaded from the resource file!"}));
 }
