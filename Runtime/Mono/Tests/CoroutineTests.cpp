@@ -9,6 +9,7 @@
 
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/Tests/MonoTestFixture.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -244,5 +245,41 @@ TEST_F(CoroutineTest, ReleaseFromTheCollectorThreadIsDoneOnTheMainThread)
     // Nothing touched the record on that thread: the release waits for the main thread.
     EXPECT_EQ(ScriptRuntime::RunMainThreadWork(), 1);
     handle->m_Ptr = 0;
+}
+class ManualOperation : public AsyncOperation
+{
+public:
+    explicit ManualOperation(MemLabelId label) : AsyncOperation(label) {}
+    bool IsDone() override { return m_Done; }
+    float GetProgress() override { return m_Done ? 1.0f : 0.0f; }
+    void Complete()
+    {
+        m_Done = true;
+        InvokeCompletionEvent();
+    }
+    bool m_Done = false;
+};
+
+TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsWaiterWhenItCompletes)
+{
+    MonoBehaviour& behaviour = Host();
+    CoroutineScript& script = ScriptOf(behaviour);
+    ManualOperation* operation = DAVOR_NEW(ManualOperation, kMemDefault)(kMemDefault);
+    auto* handle = ScriptRuntime::New<DavorEngine::AsyncOperation>();
+    handle->m_Ptr = reinterpret_cast<intptr_t>(static_cast<AsyncOperation*>(operation));
+    script.StartCoroutine(script.WaitOperation(handle));
+    // A second waiter is refused and goes on next frame instead.
+    LogRecorder log;
+    script.StartCoroutine(script.WaitOperation(handle));
+    Frames(2);
+    EXPECT_EQ(Trace(), (Strings{"runner:operation started", "runner:operation started", "runner:operation done"}));
+    EXPECT_EQ(log.messages, (Strings{"This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                                     "operation can only be yielded once."}));
+    Trace().clear();
+    operation->Complete();
+    EXPECT_EQ(Trace(), (Strings{"runner:operation done"}));
+    EXPECT_TRUE(behaviour.GetActiveCoroutines().empty());
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
 }
 } // namespace

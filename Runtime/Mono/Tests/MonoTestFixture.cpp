@@ -156,6 +156,13 @@ Coroutine CoroutineScript::KeepsGarbage()
     }
 }
 
+Coroutine CoroutineScript::WaitOperation(DavorEngine::AsyncOperation* operation)
+{
+    Record("operation started");
+    co_yield operation;
+    Record("operation done");
+}
+
 void MessageScript::Record(const std::string& what)
 {
     Trace().push_back(NameOf(this) + ":" + what);
@@ -239,6 +246,7 @@ void RegisterTestScripts()
         .Method("WaitOn", &CoroutineScript::WaitOn)
         .Method("Throws", &CoroutineScript::Throws)
         .Method("KeepsGarbage", &CoroutineScript::KeepsGarbage)
+        .Method("WaitOperation", &CoroutineScript::WaitOperation)
         .Register();
     ClassBuilder<MessageScript>(kTestAssembly, "MonoTests", "MessageScript")
         .Base<DavorEngine::MonoBehaviour>()

@@ -69,6 +69,7 @@ public:
     ScriptRuntime::Coroutine WaitOn();
     ScriptRuntime::Coroutine Throws();
     ScriptRuntime::Coroutine KeepsGarbage();
+    ScriptRuntime::Coroutine WaitOperation(DavorEngine::AsyncOperation* operation);
     void Record(const char* what);
     // Held so that a test can yield a coroutine object started elsewhere.
     ScriptRuntime::Ref<DavorEngine::Coroutine> m_Shared;
