@@ -95,6 +95,45 @@ TEST_F(ScriptingWrapperTest, DestroyingTheEngineObjectMakesItsWrapperNullAndRele
     EXPECT_EQ(GetInstanceIDFromScriptingWrapper(wrapper), 0);
 }
 
+// Each step in its own frame, so no copy of the wrapper's address stays on the test's stack.
+[[gnu::noinline]] ScriptingGCHandle WeakHandleToWrapperOf(Object* object)
+{
+    ScriptingGCHandle weak;
+    weak.AcquireWeak(GetOrCreateScriptingWrapper(object));
+    return weak;
+}
+
+[[gnu::noinline]] bool WeakTargetIsWrapperOf(const ScriptingGCHandle& weak, Object* object)
+{
+    ScriptingObjectPtr target = weak.Resolve();
+    return target != nullptr && target == object->GetCachedScriptingObject();
+}
+
+[[gnu::noinline]] void ScrubStackAndCollect()
+{
+    volatile char buffer[16384];
+    for (char& c : const_cast<char(&)[16384]>(buffer))
+        c = 0;
+    ScriptingGCCollect();
+    ScriptingGCCollect();
+}
+
+TEST_F(ScriptingWrapperTest, TheEngineObjectKeepsItsWrapperAliveAndAWeakHandleClearsOnceItIsGone)
+{
+    GameObject* go = Make<GameObject>();
+    ScriptingGCHandle weak = WeakHandleToWrapperOf(go);
+    ScrubStackAndCollect();
+    EXPECT_TRUE(WeakTargetIsWrapperOf(weak, go)); // held by the engine object's strong handle
+    DeleteObjectImmediately(go);
+    // The stack is scanned conservatively: a stray copy of the address may survive a round.
+    for (int round = 0; round < 5 && weak.Resolve() != nullptr; ++round)
+        ScrubStackAndCollect();
+    EXPECT_EQ(weak.Resolve(), nullptr);
+    weak.Release();
+    EXPECT_EQ(weak.m_Handle, ScriptingGCHandle::kNoHandle);
+    EXPECT_EQ(weak.m_Kind, 0);
+}
+
 TEST_F(ScriptingWrapperTest, BindingKeepsTheFirstLiveWrapper)
 {
     GameObject* go = Make<GameObject>();
