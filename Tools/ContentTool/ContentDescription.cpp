@@ -73,34 +73,38 @@ private:
         return true;
     }
 
-    bool ParseList(ContentValue& value, std::string& error)
+    // Items separated by commas up to the closing character; the opening one is at m_Pos.
+    template <class ParseItem>
+    bool ParseSequence(char close, const char* separatorError, std::string& error, ParseItem parseItem)
     {
-        value.kind = ContentValue::kList;
         ++m_Pos;
         SkipSpace();
-        if (m_Pos < m_Text.size() && m_Text[m_Pos] == ']')
+        if (m_Pos < m_Text.size() && m_Text[m_Pos] == close)
         {
             ++m_Pos;
             return true;
         }
         for (;;)
         {
-            value.list.emplace_back();
-            if (!Parse(value.list.back(), error))
+            if (!parseItem())
                 return false;
             SkipSpace();
-            if (m_Pos < m_Text.size() && m_Text[m_Pos] == ',')
-            {
-                ++m_Pos;
-                continue;
-            }
-            if (m_Pos < m_Text.size() && m_Text[m_Pos] == ']')
-            {
-                ++m_Pos;
+            const char next = m_Pos < m_Text.size() ? m_Text[m_Pos] : '\0';
+            if (next != ',' && next != close)
+                return Fail(error, separatorError);
+            ++m_Pos;
+            if (next == close)
                 return true;
-            }
-            return Fail(error, "expected ',' or ']' in a list");
         }
+    }
+
+    bool ParseList(ContentValue& value, std::string& error)
+    {
+        value.kind = ContentValue::kList;
+        return ParseSequence(']', "expected ',' or ']' in a list", error, [&] {
+            value.list.emplace_back();
+            return Parse(value.list.back(), error);
+        });
     }
 
     bool ParseName(std::string& name)
@@ -116,15 +120,7 @@ private:
     bool ParseGroup(ContentValue& value, std::string& error)
     {
         value.kind = ContentValue::kGroup;
-        ++m_Pos;
-        SkipSpace();
-        if (m_Pos < m_Text.size() && m_Text[m_Pos] == '}')
-        {
-            ++m_Pos;
-            return true;
-        }
-        for (;;)
-        {
+        return ParseSequence('}', "expected ',' or '}' in a group", error, [&] {
             std::string name;
             if (!ParseName(name))
                 return Fail(error, "expected a field name in a group");
@@ -134,21 +130,8 @@ private:
             ++m_Pos;
             if (value.group.count(name) != 0)
                 return Fail(error, "field given twice in a group");
-            if (!Parse(value.group[name], error))
-                return false;
-            SkipSpace();
-            if (m_Pos < m_Text.size() && m_Text[m_Pos] == ',')
-            {
-                ++m_Pos;
-                continue;
-            }
-            if (m_Pos < m_Text.size() && m_Text[m_Pos] == '}')
-            {
-                ++m_Pos;
-                return true;
-            }
-            return Fail(error, "expected ',' or '}' in a group");
-        }
+            return Parse(value.group[name], error);
+        });
     }
 
     // @12 (this file) or @sharedassets0.assets:12 (another file).
@@ -215,10 +198,10 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Bracket depth outside texts; a value continues on the next lines while it is positive.
-int OpenBrackets(const std::string& text)
+// Calls visit(index, character) for each character outside quoted texts until it answers false.
+template <class Visit>
+void ForEachOutsideText(const std::string& text, Visit visit)
 {
-    int depth = 0;
     bool inText = false;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -232,34 +215,33 @@ int OpenBrackets(const std::string& text)
         }
         else if (c == '"')
             inText = true;
-        else if (c == '[' || c == '{')
-            ++depth;
-        else if (c == ']' || c == '}')
-            --depth;
+        else if (!visit(i, c))
+            return;
     }
+}
+
+// Bracket depth outside texts; a value continues on the next lines while it is positive.
+int OpenBrackets(const std::string& text)
+{
+    int depth = 0;
+    ForEachOutsideText(text, [&depth](size_t, char c) {
+        depth += (c == '[' || c == '{') ? 1 : (c == ']' || c == '}') ? -1 : 0;
+        return true;
+    });
     return depth;
 }
 
-// A line without texts or comments after '#'.
+// The line without a comment (from a '#' outside texts).
 std::string StripComment(const std::string& line)
 {
-    bool inText = false;
-    for (size_t i = 0; i < line.size(); ++i)
-    {
-        const char c = line[i];
-        if (inText)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inText = false;
-        }
-        else if (c == '"')
-            inText = true;
-        else if (c == '#')
-            return line.substr(0, i);
-    }
-    return line;
+    size_t end = line.size();
+    ForEachOutsideText(line, [&end](size_t i, char c) {
+        if (c != '#')
+            return true;
+        end = i;
+        return false;
+    });
+    return line.substr(0, end);
 }
 
 bool IsFieldPath(const std::string& name)

@@ -57,6 +57,18 @@ Transform* TransformOf(GameObject* go)
     return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
 }
 
+// Starts the player on the generated folder, quietly; the number of failed steps (times 100).
+int StartPlayer(bool withGraphics)
+{
+    SetConsolePrintHook(Quiet);
+    int failures = !InitializeRuntime();
+    const core::string data(DAVOR_PLAYER_DATA_DIR);
+    failures += !PlayerInitEngineNoGraphics(data, data) * 100;
+    if (withGraphics)
+        failures += !PlayerInitEngineGraphics() * 100;
+    return failures;
+}
+
 class ContentToolRun : public ::testing::Test
 {
 protected:
@@ -204,12 +216,7 @@ TEST(ContentToolDeathTest, GeneratedPlayerDataStartsAndStopsThePlayer)
 {
     EXPECT_EXIT(
         {
-            SetConsolePrintHook(Quiet);
-            int failures = 0;
-            failures += !InitializeRuntime();
-            const core::string data(DAVOR_PLAYER_DATA_DIR);
-            failures += !PlayerInitEngineNoGraphics(data, data) * 100;
-            failures += !PlayerInitEngineGraphics() * 100;
+            int failures = StartPlayer(true);
 
             BuildSettings* build = GetBuildSettingsPtr();
             failures += build == nullptr || build->GetScenes().size() != 2 || !build->IsDataVersionCompatible();
@@ -253,12 +260,7 @@ TEST(ContentToolDeathTest, FirstSceneLoadsInTheBackground)
 {
     EXPECT_EXIT(
         {
-            SetConsolePrintHook(Quiet);
-            int failures = 0;
-            failures += !InitializeRuntime();
-            const core::string data(DAVOR_PLAYER_DATA_DIR);
-            failures += !PlayerInitEngineNoGraphics(data, data) * 100;
-            failures += !PlayerInitEngineGraphics() * 100;
+            int failures = StartPlayer(true);
             LoadSceneOperation* operation = PlayerLoadFirstScene(true);
             failures += (operation == nullptr) * 10;
             if (operation != nullptr)
@@ -323,11 +325,7 @@ TEST(ContentToolDeathTest, GeneratedFilesReadBackThroughTheBinaryRead)
 {
     EXPECT_EXIT(
         {
-            SetConsolePrintHook(Quiet);
-            int failures = 0;
-            failures += !InitializeRuntime();
-            const core::string data(DAVOR_PLAYER_DATA_DIR);
-            failures += !PlayerInitEngineNoGraphics(data, data) * 100;
+            int failures = StartPlayer(false);
 
             failures += Names(ReadRows("level0", failures)) != "Title,Camera Rig,Canvas";
             failures += Names(ReadRows("level1", failures)) != "Ballpark,Home Plate,Pitcher Mound";
