@@ -22,11 +22,6 @@ bool SameName(void* stored, void* wanted)
     const char* b = wanted != nullptr ? static_cast<const char*>(wanted) : "";
     return std::strcmp(a, b) == 0;
 }
-
-bool AnyName(void*, void*)
-{
-    return true;
-}
 } // namespace
 
 void InvokeDelayed(Object& behaviour, const char* methodName, float time, float repeatRate)
@@ -48,7 +43,7 @@ void CancelInvoke(Object& behaviour, const char* methodName)
 void CancelInvokeAll(Object& behaviour)
 {
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCallback, &AnyName, nullptr);
+        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr);
 }
 
 bool IsInvoking(Object& behaviour, const char* methodName)
@@ -61,7 +56,7 @@ bool IsInvoking(Object& behaviour, const char* methodName)
 bool IsInvokingAll(Object& behaviour)
 {
     const DelayedCallManager* calls = GetDelayedCallManagerPtr();
-    return calls != nullptr && calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback, &AnyName, nullptr);
+    return calls != nullptr && calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr);
 }
 
 bool InvokeDelayedCallback(Object* behaviour, void* methodName)

@@ -329,30 +329,38 @@ ScriptingExceptionPtr CreateArgumentNullException(const char* parameterName)
     return FromObject(ScriptRuntime::NewArgumentNullException(parameterName));
 }
 
-ScriptingExceptionPtr CreateDavorException(const char* format, ...)
+namespace
 {
-    va_list args;
-    va_start(args, format);
+// The core module's assembly among the runtime's loaded ones; without it (or its class) the core
+// library's base exception carries the message.
+ScriptingExceptionPtr NewDavorException(const char* format, va_list args)
+{
     char message[kExceptionMessageBufferSize];
     vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
-    // The core module's assembly among the runtime's loaded ones; without it (or its class) the
-    // core library's base exception carries the message.
     ScriptRuntime::Assembly* assembly = ScriptRuntime::OpenAssembly("DavorEngine.CoreModule.dll");
     const ScriptRuntime::Image* image = assembly != nullptr ? ScriptRuntime::GetAssemblyImage(assembly) : nullptr;
     if (image != nullptr && ScriptRuntime::FindClass(image, "DavorEngine", "DavorException") != nullptr)
         return FromObject(ScriptRuntime::NewException(image, "DavorEngine", "DavorException", message));
     return FromObject(ScriptRuntime::NewException(ScriptRuntime::GetCorlibImage(), "System", "Exception", message));
 }
+} // namespace
+
+ScriptingExceptionPtr CreateDavorException(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ScriptingExceptionPtr built = NewDavorException(format, args);
+    va_end(args);
+    return built;
+}
 
 void RaiseDavorException(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    char message[kExceptionMessageBufferSize];
-    vsnprintf(message, sizeof(message), format, args);
+    ScriptingExceptionPtr built = NewDavorException(format, args);
     va_end(args);
-    ScriptingRaiseException(CreateDavorException("%s", message));
+    ScriptingRaiseException(built);
 }
 
 void ScriptingRaiseException(ScriptingExceptionPtr exception)
