@@ -219,6 +219,8 @@ bool ConnectRun(const PlayerOptions& options, DavorAppController& controller)
         if (!s_InputScript->Load(text.str().c_str()))
         {
             fprintf(stderr, "davor-player: input script '%s' not understood\n", options.inputScript.c_str());
+            delete s_InputScript;
+            s_InputScript = nullptr;
             return false;
         }
         controller.SetBetweenFramesInput([] { s_InputScript->RunFrame(GetTouchInput(), GetHardwareKeyboard()); });
@@ -263,11 +265,12 @@ int RunApplication(DavorAppController& controller)
     delete s_SDLInput;
     s_SDLInput = nullptr;
 
+    // No frame is presented after the loop; the capture goes before the engine's memory does.
+    if (s_ScreenshotsWanted)
+        ShellCaptureFramesTo(nullptr);
     double shutdownStart = ShellStageClock();
     application.Terminate();
     ShellReportStage("shutdown, in all", shutdownStart);
-    if (s_ScreenshotsWanted)
-        ShellCaptureFramesTo(nullptr);
 
     if (s_Window != nullptr)
         SDL_DestroyWindow(s_Window);
