@@ -122,6 +122,12 @@ bool PlayerInitEngineGraphics()
 
     WaitForManagedDebugger();
 
+    // Only after the start without graphics made the persistent manager.
+    if (GetPersistentManagerPtr() == nullptr)
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: the engine was not started without graphics first\n");
+        return false;
+    }
     PersistentManagerLoader loader(GetPersistentManager());
     core::string error = LoadAllGlobalManagers(kGlobalSettingsFile, kGlobalAssetsFile, 0xFFFFFFFFu, loader);
     if (!error.empty())

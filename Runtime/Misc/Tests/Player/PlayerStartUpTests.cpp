@@ -96,6 +96,19 @@ TEST(PlayerStartUpDeathTest, MissingSettingsFileFailsAfterTheEngineStartedAndEac
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(PlayerStartUpDeathTest, GraphicsStartBeforeTheEngineStartFailsWithItsReason)
+{
+    EXPECT_EXIT(
+        {
+            SetConsolePrintHook(Capture);
+            int failures = !InitializeRuntime();
+            failures += PlayerInitEngineGraphics();
+            failures += CountLines("PlayerInitEngineGraphics: the engine was not started without graphics first\n") != 1;
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(PlayerStartUpDeathTest, WaitsAreSkippedWhenNotAskedFor)
 {
     EXPECT_EXIT(
