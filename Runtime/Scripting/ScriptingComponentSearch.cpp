@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -38,9 +39,11 @@ struct Matcher
     const TypeRecord* nativeType;
     ScriptClass* klass;
 
-    // A script component's class is the class of its script instance.
+    // A script component's class is the class of its script; other hosts' that of their instance.
     static ScriptClass* ScriptClassOf(Davor::Component& component)
     {
+        if (component.Is<MonoBehaviour>())
+            return ToClass(static_cast<MonoBehaviour&>(component).GetClass());
         if (!component.IsManagedObjectHost())
             return nullptr;
         ScriptingObjectPtr instance = component.GetCachedScriptingObject();
