@@ -237,8 +237,13 @@ void StopGuarded(Coroutine* coroutine)
     Coroutine::Release(coroutine);
 }
 
+// Finished records a script object still points at, until its collection hands them back. Made
+// on first use; the runtime's end frees it with the records.
+List<Coroutine>* s_AwaitingCollection = nullptr;
+
 void FreeRecord(Coroutine* coroutine)
 {
+    coroutine->m_AwaitingCollectionNode.RemoveFromList();
     DAVOR_DELETE(coroutine, kMemScriptingNativeRuntime);
 }
 
@@ -333,6 +338,22 @@ void Coroutine::Release(void* pointer)
     ReleaseScriptingGCHandle(coroutine->m_Enumerator);
     if (coroutine->m_IsReferencedByScript == 0)
         FreeRecord(coroutine);
+    else
+    {
+        if (s_AwaitingCollection == nullptr)
+            s_AwaitingCollection = DAVOR_NEW(List<Coroutine>, kMemScriptingNativeRuntime)();
+        s_AwaitingCollection->push_back(coroutine->m_AwaitingCollectionNode);
+    }
+}
+
+void FreeCoroutinesAwaitingCollection()
+{
+    if (s_AwaitingCollection == nullptr)
+        return;
+    while (ListNode<Coroutine>* node = s_AwaitingCollection->front())
+        FreeRecord(node->GetData());
+    DAVOR_DELETE(s_AwaitingCollection, kMemScriptingNativeRuntime);
+    s_AwaitingCollection = nullptr;
 }
 
 void Coroutine::CleanupCoroutineGC(void* pointer)

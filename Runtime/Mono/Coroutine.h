@@ -16,6 +16,8 @@ class Object;
 struct Coroutine
 {
     ListNode<Coroutine> m_CoroutineListNode{this};
+    // While a finished record waits for its script object to be collected.
+    ListNode<Coroutine> m_AwaitingCollectionNode{this};
     ScriptingGCHandle m_Enumerator;
     ScriptingMethodPtr m_StartMethod = nullptr;
     ScriptingMethodPtr m_MoveNext = nullptr;
@@ -59,5 +61,8 @@ void StopAllCoroutines(MonoBehaviour& behaviour);
 
 // The script Coroutine object's finalizer: the record is handed back on the main thread.
 void ScheduleCoroutineCleanupFromFinalizer(Coroutine* coroutine);
+// Frees the finished records still waiting for their script objects to be collected (at the end
+// of the script runtime, when no collection will come).
+void FreeCoroutinesAwaitingCollection();
 // Registers the coroutine internal calls of MonoBehaviour and Coroutine.
 void RegisterCoroutineInternalCalls();

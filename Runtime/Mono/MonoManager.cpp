@@ -268,6 +268,7 @@ bool InitializeScriptingRuntime(const char* configFolder, const char* dataFolder
 
 void ShutdownScriptingRuntime()
 {
+    FreeCoroutinesAwaitingCollection();
     ClearScriptCacheMap();
     ScriptRuntime::Shutdown();
 }

@@ -89,6 +89,8 @@ bool IsNumeric(const ScriptRuntime::ScriptClass* klass)
 bool ReadNumber(ScriptRuntime::Object* value, double& out)
 {
     const ScriptRuntime::ScriptClass* klass = value->GetClass();
+    if (!klass->IsValueType() || !IsNumeric(klass))
+        return false;
     const void* data = ScriptRuntime::UnboxData(value);
     switch (klass->kind)
     {
