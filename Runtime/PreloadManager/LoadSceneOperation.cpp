@@ -24,8 +24,6 @@
 
 namespace
 {
-MessageIdentifier kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, MessageParameterTypeName{"int"});
-
 CallbackArray<const SceneLoadTimes&, const char*> s_TimingCallbacks;
 
 bool IsDerivedFromName(const TypeRecord* type, const char* baseName)
@@ -52,11 +50,13 @@ void SendLevelWasLoaded(int32_t buildIndex)
         if (object == nullptr || !static_cast<GameObject*>(object)->IsActive())
             continue;
         MessageData data;
-        data.SetScalar(buildIndex, kLevelWasLoaded.GetParameterType());
-        static_cast<GameObject*>(object)->SendMessage(kLevelWasLoaded, data);
+        data.SetScalar(buildIndex, LoadSceneOperation::kLevelWasLoaded.GetParameterType());
+        static_cast<GameObject*>(object)->SendMessage(LoadSceneOperation::kLevelWasLoaded, data);
     }
 }
 } // namespace
+
+MessageIdentifier LoadSceneOperation::kLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, MessageParameterTypeName{"int"});
 
 CallbackArray<const SceneLoadTimes&, const char*>& LoadSceneOperation::GetTimingCallbacks()
 {

@@ -4,6 +4,7 @@
 // them, first scene: starts the player).
 #pragma once
 
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/PreloadManager/LoadOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -38,6 +39,9 @@ public:
     void Perform() override;
     bool IntegrateTimeSliced(int budgetMs) override;
     void IntegrateMainThread() override;
+
+    // "OnLevelWasLoaded" (the build index): sent to every active game object after a single load.
+    static MessageIdentifier kLevelWasLoaded;
 
     // Every completed scene load reports its stage times with the scene name.
     static CallbackArray<const SceneLoadTimes&, const char*>& GetTimingCallbacks();

@@ -76,6 +76,7 @@ TEST_F(SceneManagerTest, SingleLoadReadsTheSceneLinksItsRootsAndActivatesIt)
     ASSERT_NE(trace.end(), component);
     EXPECT_LT(asset, component);
     EXPECT_EQ(1, std::count(trace.begin(), trace.end(), "awake Root/Link 3"));
+    EXPECT_EQ(1, std::count(trace.begin(), trace.end(), "level loaded Root 0"));
 }
 
 TEST_F(SceneManagerTest, AdditiveLoadJoinsTheLoadedScenesWithoutReplacingTheActiveOne)
@@ -84,8 +85,11 @@ TEST_F(SceneManagerTest, AdditiveLoadJoinsTheLoadedScenesWithoutReplacingTheActi
     WriteScene("", level, shared);
     RuntimeSceneManager& manager = GetSceneManager();
     LoadedScene* first = Load(level, shared, kSceneLoadSingle);
+    Trace().clear();
     LoadedScene* second = Load(level, shared, kSceneLoadAdditive, "Assets/Extra.scene");
     ASSERT_TRUE(first != nullptr && second != nullptr);
+    for (const std::string& line : Trace())
+        EXPECT_EQ(std::string::npos, line.find("level loaded")) << "additive loads send no level message";
     EXPECT_EQ(2u, manager.GetSceneCount());
     EXPECT_EQ(first, manager.GetActiveScene());
     EXPECT_EQ(second, manager.FindSceneByName("EXTRA"));

@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -29,6 +30,11 @@ void LinkComponent::AwakeAfterLoad(AwakeMode mode)
 {
     Davor::Component::AwakeAfterLoad(mode);
     Trace().push_back("awake " + std::string(GetName()) + "/Link " + std::to_string(mode));
+}
+
+void LinkComponent::OnLevelWasLoaded(Object* receiver, int32_t, MessageData& data)
+{
+    Trace().push_back("level loaded " + std::string(receiver->GetName()) + " " + std::to_string(data.GetScalar<int32_t>()));
 }
 
 template <class TransferFunction>
@@ -146,6 +152,8 @@ void SceneFixture::SetUp()
     MessageHandler& handler = GetMessageHandler();
     handler.Initialize(Object::GetTypeStatic());
     Transform::RegisterMessageHandlers(handler);
+    handler.RegisterHandler(LinkComponent::GetTypeStatic(), LoadSceneOperation::kLevelWasLoaded, &LinkComponent::OnLevelWasLoaded,
+                            LoadSceneOperation::kLevelWasLoaded.GetParameterType());
     handler.ResolveCallbacks();
     TypeRegistry::RunStartUpCallbacks();
     AwakeAfterLoadQueue::RegisterOrder();

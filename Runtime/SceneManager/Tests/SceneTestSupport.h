@@ -30,6 +30,8 @@ class LinkComponent : public Davor::Component
 public:
     LinkComponent(MemLabelId label, CreationMode mode) : Davor::Component(label, mode) {}
     void AwakeAfterLoad(AwakeMode mode) override;
+    // Traces "level loaded <name> <build index>".
+    static void OnLevelWasLoaded(Object* receiver, int32_t messageIndex, MessageData& data);
 
     PPtr<Object> m_Target;
 
