@@ -249,6 +249,10 @@ TEST(ContentToolDeathTest, GeneratedPlayerDataStartsAndStopsThePlayer)
 
             failures += !PlayerCleanup(true) * 1000;
             failures += GetGlobalManager(kBuildSettingsIndex) != nullptr;
+            // Every object went with the engine: scene objects, stored assets and managers.
+            dynamic_array<InstanceID> left(kMemTempAlloc);
+            Object::FindInstanceIDsOfType(Object::GetTypeStatic(), left);
+            failures += !left.empty();
             CleanupRuntime();
             _exit(failures);
         },
