@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/Format.h"
 
-AssetBundleLoadAssetOperation::AssetBundleLoadAssetOperation(MemLabelId label, InstanceID bundleID, core::string_ref name, const TypeRecord* type,
+AssetBundleLoadAssetOperation::AssetBundleLoadAssetOperation(MemLabelId label, InstanceID bundleID, core::string_ref name, const AssetTypeFilter& type,
                                                              bool withSubAssets)
     : PreloadManagerOperation(label), m_Bundle(bundleID), m_AssetName(name), m_Type(type)
 {
@@ -100,7 +100,7 @@ void AssetBundleLoadAssetOperation::GetAllAssets(dynamic_array<Object*>& out)
     }
 }
 
-AssetBundleLoadAssetOperation* LoadAssetAsyncFromBundle(InstanceID bundleID, core::string_ref name, const TypeRecord* type, bool withSubAssets)
+AssetBundleLoadAssetOperation* LoadAssetAsyncFromBundle(InstanceID bundleID, core::string_ref name, const AssetTypeFilter& type, bool withSubAssets)
 {
     Object* object = Object::FindRegisteredObject(bundleID);
     if (object != nullptr && object->Is<AssetBundle>() && static_cast<AssetBundle*>(object)->m_IsStreamedSceneAssetBundle)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Modules/AssetBundle/AssetBundleManager.h"
+#include "Modules/AssetBundle/AssetBundleUtility.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
@@ -12,14 +13,13 @@
 
 class AssetBundle;
 class Object;
-struct TypeRecord;
 
 class AssetBundleLoadAssetOperation : public PreloadManagerOperation, public IAssetBundleLoadingOperation
 {
 public:
     // Queues itself on the preload manager; the caller keeps one reference. A bundle already
     // unloaded gives a request that completes with nothing.
-    AssetBundleLoadAssetOperation(MemLabelId label, InstanceID bundle, core::string_ref name, const TypeRecord* type, bool withSubAssets);
+    AssetBundleLoadAssetOperation(MemLabelId label, InstanceID bundle, core::string_ref name, const AssetTypeFilter& type, bool withSubAssets);
     ~AssetBundleLoadAssetOperation() override;
 
     void Perform() override;
@@ -35,7 +35,7 @@ private:
     InstanceID m_Bundle;
     core::string m_BundleName;
     core::string m_AssetName;
-    const TypeRecord* m_Type;
+    AssetTypeFilter m_Type;
     dynamic_array<InstanceID> m_Candidates;
     dynamic_array<InstanceID> m_Objects;
     dynamic_array<InstanceID> m_ToLoad;
@@ -43,4 +43,4 @@ private:
 };
 
 // The script entry: null when the bundle holds streamed scenes (which have no loadable assets).
-AssetBundleLoadAssetOperation* LoadAssetAsyncFromBundle(InstanceID bundle, core::string_ref name, const TypeRecord* type, bool withSubAssets);
+AssetBundleLoadAssetOperation* LoadAssetAsyncFromBundle(InstanceID bundle, core::string_ref name, const AssetTypeFilter& type, bool withSubAssets);

@@ -1,9 +1,12 @@
 #include "Modules/AssetBundle/AssetBundleModule.h"
 
 #include "Modules/AssetBundle/AssetBundle.h"
+#include "Modules/AssetBundle/AssetBundleBindings.h"
 #include "Modules/AssetBundle/AssetBundleManager.h"
 #include "Modules/AssetBundle/AssetBundleManifest.h"
 #include "Modules/AssetBundle/IAssetBundle.h"
+#include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundleBindings.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
@@ -42,6 +45,13 @@ ModuleDescription s_AssetBundleModule;
 void OnModuleLoad(void*)
 {
     InstallAssetBundleInterface();
+    // The engine starts the script runtime before the modules; the classes must exist before
+    // the domain load pairs native classes with script classes.
+    if (ScriptRuntime::IsInitialized())
+    {
+        DavorEngine::RegisterAssetBundleScriptClasses();
+        DavorEngine::Networking::RegisterDownloadHandlerAssetBundleScriptClasses();
+    }
 }
 
 void OnModuleUnload(void*)

@@ -15,6 +15,10 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
@@ -35,32 +39,56 @@ bool Matches(const TypeRecord* type, const TypeRecord* requested)
     return type != nullptr && (requested == nullptr || type->IsDerivedFrom(requested));
 }
 
+enum StoredClassMatch
+{
+    kNoMatch,
+    kMatchByClass,
+    kAdmittedAsScriptComponent,
+};
+
+StoredClassMatch MatchStoredClass(const TypeRecord* stored, const AssetTypeFilter& type)
+{
+    if (stored == nullptr || stored->IsAbstract())
+        return kNoMatch;
+    if (type.script == nullptr)
+        return Matches(stored, type.native) ? kMatchByClass : kNoMatch;
+    ScriptingClassPtr klass = GetScriptingClassForRuntimeTypeIndex(stored->GetRuntimeTypeIndex());
+    if (klass != nullptr && ScriptingClassIsSubclassOf(klass, type.script))
+        return kMatchByClass;
+    return stored->IsDerivedFrom(MonoBehaviour::GetTypeStatic()) ? kAdmittedAsScriptComponent : kNoMatch;
+}
+
 } // namespace
 
-void CollectAssetsFromBundle(const AssetBundle& bundle, const AssetBundleRange& range, const TypeRecord* type, bool firstOnly,
+void CollectAssetsFromBundle(const AssetBundle& bundle, const AssetBundleRange& range, const AssetTypeFilter& type, bool firstOnly,
                              dynamic_array<InstanceID>& objects, dynamic_array<InstanceID>& candidates)
 {
     for (const AssetBundle::ContainerEntry* const* it = range.begin; it != range.end; ++it)
     {
         const AssetInfo& info = (*it)->second;
-        const TypeRecord* stored = bundle.GetStoredClass(info.asset.GetInstanceID());
-        if (stored == nullptr || stored->IsAbstract() || !Matches(stored, type))
+        const StoredClassMatch match = MatchStoredClass(bundle.GetStoredClass(info.asset.GetInstanceID()), type);
+        if (match == kNoMatch)
             continue;
         candidates.push_back(info.asset.GetInstanceID());
         bundle.AppendPreloadRange(info.preloadIndex, info.preloadSize, objects);
-        if (firstOnly)
+        if (firstOnly && match == kMatchByClass)
             break;
     }
 }
 
-bool IsAssetOfType(const Object* object, const TypeRecord* type)
+bool IsAssetOfType(Object* object, const AssetTypeFilter& type)
 {
-    return object != nullptr && Matches(object->GetTypeRecord(), type);
+    if (object == nullptr)
+        return false;
+    if (type.script == nullptr)
+        return Matches(object->GetTypeRecord(), type.native);
+    ScriptingObjectPtr scriptObject = GetOrCreateScriptingWrapper(object);
+    return scriptObject != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(scriptObject), type.script);
 }
 
 namespace
 {
-void LoadAssets(AssetBundle& bundle, AssetBundle::Range range, const TypeRecord* type, bool firstOnly, dynamic_array<Object*>& out)
+void LoadAssets(AssetBundle& bundle, AssetBundle::Range range, const AssetTypeFilter& type, bool firstOnly, dynamic_array<Object*>& out)
 {
     dynamic_array<InstanceID> objects(kMemTempAlloc);
     dynamic_array<InstanceID> candidates(kMemTempAlloc);
@@ -83,20 +111,20 @@ void LoadAssets(AssetBundle& bundle, AssetBundle::Range range, const TypeRecord*
     for (InstanceID id : candidates)
     {
         Object* object = DereferenceLoading(id);
-        if (object != nullptr && Matches(object->GetTypeRecord(), type))
+        if (IsAssetOfType(object, type))
             out.push_back(object);
     }
 }
 } // namespace
 
-Object* LoadAssetFromBundle(AssetBundle& bundle, core::string_ref name, const TypeRecord* type)
+Object* LoadAssetFromBundle(AssetBundle& bundle, core::string_ref name, const AssetTypeFilter& type)
 {
     dynamic_array<Object*> objects(kMemTempAlloc);
     LoadAssets(bundle, bundle.GetPathRange(name), type, true, objects);
     return objects.empty() ? nullptr : objects[0];
 }
 
-void LoadAssetWithSubAssetsFromBundle(AssetBundle& bundle, core::string_ref name, const TypeRecord* type, dynamic_array<Object*>& out)
+void LoadAssetWithSubAssetsFromBundle(AssetBundle& bundle, core::string_ref name, const AssetTypeFilter& type, dynamic_array<Object*>& out)
 {
     LoadAssets(bundle, name.empty() ? bundle.GetAllAssets() : bundle.GetPathRange(name), type, false, out);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/EngineInitialize.h"
 
+#include "Modules/AssetBundle/AssetBundleModule.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -47,6 +48,7 @@ constexpr ModuleRegistration kModuleRegistrations[] = {
     {"RegisterTransformClasses", &RegisterTransformClasses},
     {"RegisterRectTransformClasses", &RegisterRectTransformClasses},
     {"RegisterMonoClasses", &RegisterMonoClasses},
+    {"RegisterAssetBundleClasses", &RegisterAssetBundleClasses},
 };
 
 // Hide flag 4 (bit 15 of the object's word): objects that survive the first unload pass.

@@ -1,0 +1,277 @@
+#include "Modules/AssetBundle/AssetBundleBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Modules/AssetBundle/AssetBundleLoadAssetOperation.h"
+#include "Modules/AssetBundle/AssetBundleManager.h"
+#include "Modules/AssetBundle/Tests/BundleTestSupport.h"
+#include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundle.h"
+#include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundleBindings.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Misc/Cache.h"
+#include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Mono/MonoClassRecord.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScriptClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/ScriptingGenerated/InternalCallRegistrar.h"
+#include "Runtime/ScriptingGenerated/ScriptingClassRecords.h"
+#include "Runtime/Utilities/Hash128.h"
+
+using namespace bundletest;
+
+namespace
+{
+using Obj = ScriptingObjectPtr;
+
+// Internal calls reached the way script code reaches them: resolved by signature in the
+// runtime's table of internal calls.
+template<typename Function>
+Function ICall(const char* signature)
+{
+    return reinterpret_cast<Function>(const_cast<void*>(ScriptRuntime::ResolveInternalCall(signature)));
+}
+
+const auto LoadFromFileAsync = [](Obj path, uint32_t crc, uint64_t offset) {
+    return ICall<Obj (*)(Obj, uint32_t, uint64_t)>(
+        "DavorEngine.AssetBundle::LoadFromFileAsync_Internal(System.String,System.UInt32,System.UInt64)")(path, crc, offset);
+};
+const auto LoadFromMemory = [](Obj bytes, uint32_t crc) {
+    return ICall<Obj (*)(Obj, uint32_t)>("DavorEngine.AssetBundle::LoadFromMemory_Internal(System.Byte[],System.UInt32)")(bytes, crc);
+};
+const auto LoadAsset = [](Obj self, Obj name, Obj type) {
+    return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)")(self, name, type);
+};
+const auto LoadAssetAsync = [](Obj self, Obj name, Obj type) {
+    return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAssetAsync_Internal(System.String,System.Type)")(self, name, type);
+};
+const auto LoadAssetWithSubAssets = [](Obj self, Obj name, Obj type) {
+    return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)")(self, name,
+                                                                                                                            type);
+};
+const auto UnloadBundle = [](Obj self, bool all) {
+    ICall<void (*)(Obj, bool)>("DavorEngine.AssetBundle::Unload(System.Boolean)")(self, all);
+};
+const auto GetAssetBundle = [](Obj request) {
+    return ICall<Obj (*)(Obj)>("DavorEngine.AssetBundleCreateRequest::get_assetBundle()")(request);
+};
+const auto GetAsset = [](Obj request) { return ICall<Obj (*)(Obj)>("DavorEngine.AssetBundleRequest::get_asset()")(request); };
+
+// "Class: message" of the script exception the call raised, or "" when it raised none.
+template<typename Call>
+std::string Raised(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const ScriptRuntime::ManagedException& exception)
+    {
+        return std::string(exception.GetException()->GetClass()->name) + ": " + ScriptRuntime::GetExceptionMessage(exception.GetException()).c_str();
+    }
+    return "";
+}
+
+Obj Text(const std::string& text)
+{
+    return ScriptingStringNew(text.c_str());
+}
+
+Obj TypeOf(ScriptingClassPtr klass)
+{
+    return ScriptingClassGetSystemType(klass);
+}
+
+ScriptingClassPtr EngineClass(const char* assembly, const char* name)
+{
+    return FindScriptingClass(assembly, "DavorEngine", name);
+}
+
+std::string NameOf(Obj wrapper)
+{
+    Object* object = GetCachedPtrFromScriptingWrapper(wrapper);
+    return object != nullptr ? object->GetName() : "<none>";
+}
+
+Obj ByteArray(const std::vector<uint8_t>& bytes)
+{
+    Obj array = ScriptingArrayNew(FindScriptingClass("mscorlib.dll", "System", "Byte"), 1, static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty())
+        memcpy(ScriptingArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+    return array;
+}
+
+class AssetBundleBindingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StaticInitRegistry::InitializeAll();
+        ASSERT_TRUE(RegisterCoreModuleClasses());
+        ASSERT_TRUE(RegisterMonoClasses());
+        ASSERT_TRUE(RegisterAssetBundleClasses());
+        ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+        CreatePersistentManager();
+        InstallAssetBundleInterface();
+        char pattern[] = "/tmp/davor_bundlescript_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Dir = pattern;
+        SetCachingRootFolder((m_Dir + "/cache").c_str());
+
+        ScriptRuntime::EnsureInitialized();
+        InternalCallRegistrar();
+        DavorEngine::RegisterAssetBundleScriptClasses();
+        DavorEngine::Networking::RegisterDownloadHandlerAssetBundleScriptClasses();
+        RebuildNativeTypeTables();
+        m_ObjectClass = EngineClass(DavorEngine::kMonoScriptClassesAssembly, "Object");
+        m_BundleClass = EngineClass(DavorEngine::kAssetBundleScriptClassesAssembly, "AssetBundle");
+        ASSERT_NE(nullptr, m_ObjectClass);
+        ASSERT_NE(nullptr, m_BundleClass);
+    }
+
+    void TearDown() override
+    {
+        ClearNativeTypeTables();
+        DestroyPreloadManager();
+        CleanupCachingManager();
+        SetCachingRootFolder("");
+        CleanupPersistentManager();
+        ClearAssetBundleInterface();
+        DeleteFileOrDirectory(m_Dir.c_str());
+    }
+
+    std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
+
+    // A bundle loaded through the file entry point and its create request.
+    Obj LoadBundle(const std::string& file, const BundleSpec& spec = BundleSpec())
+    {
+        WriteBundleArchive(Path(file), spec);
+        Obj request = LoadFromFileAsync(Text(Path(file)), 0, 0);
+        EXPECT_NE(nullptr, request);
+        return GetAssetBundle(request);
+    }
+
+    std::string m_Dir;
+    ScriptingClassPtr m_ObjectClass = nullptr;
+    ScriptingClassPtr m_BundleClass = nullptr;
+};
+} // namespace
+
+TEST_F(AssetBundleBindingsTest, FileLoadGivesACreateRequestWhoseBundleLoadsAndUnloadsAssets)
+{
+    WriteBundleArchive(Path("one.bundle"), BundleSpec());
+    Obj request = LoadFromFileAsync(Text(Path("one.bundle")), 0, 0);
+    ASSERT_NE(nullptr, request);
+    EXPECT_STREQ("AssetBundleCreateRequest", ScriptingClassGetName(ScriptingObjectGetClass(request)));
+    EXPECT_TRUE(ScriptingClassIsSubclassOf(ScriptingObjectGetClass(request), GetMonoClassRecord().asyncOperation));
+    ASSERT_NE(nullptr, GetAsyncOperationFromScriptObject(request));
+
+    // The request waits for the load; asking again gives the same wrapper.
+    Obj bundle = GetAssetBundle(request);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(m_BundleClass, ScriptingObjectGetClass(bundle));
+    EXPECT_EQ(bundle, GetAssetBundle(request));
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("testbundle"), GetCachedPtrFromScriptingWrapper(bundle));
+
+    // Synchronous loads by name: any type, the engine base type, and a type no asset has.
+    Obj alpha = LoadAsset(bundle, Text("alpha"), nullptr);
+    EXPECT_EQ("alpha", NameOf(alpha));
+    EXPECT_EQ(alpha, LoadAsset(bundle, Text("assets/things/alpha.asset"), TypeOf(m_ObjectClass)));
+    EXPECT_EQ(nullptr, LoadAsset(bundle, Text("alpha"), TypeOf(m_BundleClass)));
+    EXPECT_EQ(nullptr, LoadAsset(bundle, Text("gamma"), nullptr));
+
+    Obj all = LoadAssetWithSubAssets(bundle, Text(""), TypeOf(m_ObjectClass));
+    ASSERT_EQ(2, ScriptingArrayLength(all));
+    EXPECT_EQ(m_ObjectClass, ScriptingClassGetElementType(ScriptingObjectGetClass(all)));
+    EXPECT_EQ("alpha", NameOf(ScriptingArrayGetRef(all, 0)));
+    EXPECT_EQ("beta", NameOf(ScriptingArrayGetRef(all, 1)));
+    EXPECT_EQ(0, ScriptingArrayLength(LoadAssetWithSubAssets(bundle, Text(""), TypeOf(m_BundleClass))));
+
+    // Unloading with the loaded objects leaves their wrappers null.
+    UnloadBundle(bundle, true);
+    EXPECT_TRUE(IsScriptingObjectNull(alpha));
+    EXPECT_TRUE(IsScriptingObjectNull(bundle));
+    EXPECT_EQ(nullptr, GetAssetBundleManager().FindBundleByName("testbundle"));
+}
+
+TEST_F(AssetBundleBindingsTest, AsynchronousAssetLoadGivesARequestWhoseAssetMatchesTheType)
+{
+    Obj bundle = LoadBundle("one.bundle");
+    ASSERT_NE(nullptr, bundle);
+    Obj request = LoadAssetAsync(bundle, Text("beta"), TypeOf(m_ObjectClass));
+    ASSERT_NE(nullptr, request);
+    EXPECT_STREQ("AssetBundleRequest", ScriptingClassGetName(ScriptingObjectGetClass(request)));
+    EXPECT_EQ("beta", NameOf(GetAsset(request)));
+
+    Obj missing = LoadAssetAsync(bundle, Text("gamma"), nullptr);
+    EXPECT_EQ(nullptr, GetAsset(missing));
+    Obj wrongType = LoadAssetAsync(bundle, Text("alpha"), TypeOf(m_BundleClass));
+    EXPECT_EQ(nullptr, GetAsset(wrongType));
+    GetPreloadManager().WaitForAllOperations();
+
+    // Without the objects the loaded asset stays usable.
+    Obj beta = GetAsset(request);
+    UnloadBundle(bundle, false);
+    EXPECT_FALSE(IsScriptingObjectNull(beta));
+    EXPECT_TRUE(IsScriptingObjectNull(bundle));
+}
+
+TEST_F(AssetBundleBindingsTest, MemoryLoadGivesTheBundleOrNull)
+{
+    LogRecorder log;
+    EXPECT_EQ(nullptr, LoadFromMemory(nullptr, 0));
+    EXPECT_EQ(nullptr, LoadFromMemory(ByteArray({}), 0));
+    EXPECT_TRUE(log.messages.empty());
+
+    const std::vector<uint8_t> bytes = WriteBundleArchive(Path("mem.bundle"), BundleSpec());
+    Obj bundle = LoadFromMemory(ByteArray(bytes), 0);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(m_BundleClass, ScriptingObjectGetClass(bundle));
+    EXPECT_EQ("beta", NameOf(LoadAsset(bundle, Text("beta"), nullptr)));
+    UnloadBundle(bundle, true);
+
+    // A wrong checksum fails the load: null and one logged error.
+    EXPECT_EQ(nullptr, LoadFromMemory(ByteArray(bytes), 12345));
+    ASSERT_EQ(1u, log.messages.size());
+    EXPECT_NE(std::string::npos, log.messages[0].find("CRC Mismatch")) << log.messages[0];
+}
+
+TEST_F(AssetBundleBindingsTest, MisusedCallsRaiseTheirScriptExceptions)
+{
+    BundleSpec scenes;
+    scenes.scenes = true;
+    scenes.bundleName = "scenes";
+    scenes.assets = {{"assets/scenes/field.scene", "field"}};
+    Obj sceneBundle = LoadBundle("scenes.bundle", scenes);
+    ASSERT_NE(nullptr, sceneBundle);
+    const std::string streamed = "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.";
+    EXPECT_EQ(streamed, Raised([&] { LoadAsset(sceneBundle, Text("field"), nullptr); }));
+    EXPECT_EQ(streamed, Raised([&] { LoadAssetAsync(sceneBundle, Text("field"), nullptr); }));
+    EXPECT_EQ(streamed, Raised([&] { LoadAssetWithSubAssets(sceneBundle, Text(""), nullptr); }));
+    dynamic_array<InstanceID> loading(kMemTempAlloc);
+    GetAssetBundleManager().GetLoadingInstanceIDs(loading);
+    EXPECT_TRUE(loading.empty());
+
+    Obj unbound = ScriptingObjectNew(m_BundleClass);
+    EXPECT_EQ(0u, Raised([&] { LoadAsset(nullptr, Text("alpha"), nullptr); }).find("NullReferenceException"));
+    EXPECT_EQ(0u, Raised([&] { LoadAsset(unbound, Text("alpha"), nullptr); }).find("NullReferenceException"));
+    EXPECT_EQ(0u, Raised([&] { UnloadBundle(unbound, true); }).find("NullReferenceException"));
+
+    const AssetBundleScriptingClasses* classes = GetAssetBundleScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    const std::string self = "ArgumentNullException";
+    EXPECT_EQ(0u, Raised([&] { GetAssetBundle(nullptr); }).find(self));
+    EXPECT_EQ(0u, Raised([&] { GetAssetBundle(ScriptingObjectNew(classes->AssetBundleCreateRequest)); }).find(self));
+    EXPECT_EQ(0u, Raised([&] { GetAsset(ScriptingObjectNew(classes->AssetBundleRequest)); }).find(self));
+    // A request of the other kind is not taken for this one.
+    LogRecorder log;
+    Obj create = LoadFromFileAsync(Text(Path("missing.bundle")), 0, 0);
+    EXPECT_EQ(0u, Raised([&] { GetAsset(create); }).find(self));
+    EXPECT_EQ(nullptr, GetAssetBundle(create));
+    UnloadBundle(sceneBundle, true);
+}
