@@ -101,6 +101,7 @@ TEST_F(SceneManagerTest, AdditiveLoadJoinsTheLoadedScenesWithoutReplacingTheActi
 
     // A single load then replaces both.
     GameObject& kept = Make("Kept");
+    Make("KeptChild", &kept);
     EXPECT_TRUE(manager.DontDestroyOnLoad(&kept));
     EXPECT_TRUE(manager.DontDestroyOnLoad(&kept));
     LoadedScene* third = Load(level, shared, kSceneLoadSingle, "Assets/Third.scene");
@@ -109,6 +110,7 @@ TEST_F(SceneManagerTest, AdditiveLoadJoinsTheLoadedScenesWithoutReplacingTheActi
     EXPECT_EQ(third, manager.GetActiveScene());
     EXPECT_EQ(1u, FindGameObjects("Root").size());
     ASSERT_EQ(1u, FindGameObjects("Kept").size());
+    EXPECT_EQ(1u, FindGameObjects("KeptChild").size()) << "what the kept roots reach survives";
     EXPECT_EQ(manager.GetDontDestroyOnLoadScene().GetHandle(), kept.GetSceneHandle());
     EXPECT_EQ(&manager.GetDontDestroyOnLoadScene(), manager.GetSceneByHandle(kept.GetSceneHandle()));
 }
@@ -156,6 +158,13 @@ TEST_F(SceneManagerTest, RootsFollowParentingAndMergesKeepTheirOrder)
     EXPECT_EQ(2u, destination->GetRootCount());
     ASSERT_TRUE(TransformOf(b).SetParent(&TransformOf(a)));
     EXPECT_EQ(1u, destination->GetRootCount());
+    {
+        LogRecorder log;
+        EXPECT_FALSE(manager.DontDestroyOnLoad(&b));
+        EXPECT_FALSE(manager.DontDestroyOnLoad(nullptr)) << "neither a game object nor a component: no message";
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects.", log.messages[0]);
+    }
     ASSERT_TRUE(TransformOf(b).SetParent(nullptr));
     EXPECT_EQ(2u, destination->GetRootCount());
 
