@@ -56,8 +56,11 @@ void AVObservable::NotifyObservers(const char* keyPath)
     // An observer may remove itself (or others) while it hears the change.
     dynamic_array<Entry> observers(m_Observers);
     const AVObservedChange change = CurrentValue(keyPath);
+    std::shared_ptr<bool> alive = m_Alive;
     for (const Entry& entry : observers)
     {
+        if (!*alive)
+            return;
         if (strcmp(entry.keyPath, keyPath) != 0)
             continue;
         bool stillObserving = false;
@@ -70,7 +73,7 @@ void AVObservable::NotifyObservers(const char* keyPath)
 
 // ---- items ----
 
-AVPlayerItem::AVPlayerItem(AVURLAsset* asset) : m_Asset(asset), m_Alive(std::make_shared<bool>(true))
+AVPlayerItem::AVPlayerItem(AVURLAsset* asset) : m_Asset(asset)
 {
     if (m_Asset != nullptr)
         m_Asset->Retain();
@@ -78,7 +81,6 @@ AVPlayerItem::AVPlayerItem(AVURLAsset* asset) : m_Asset(asset), m_Alive(std::mak
 
 AVPlayerItem::~AVPlayerItem()
 {
-    *m_Alive = false;
     if (m_Asset != nullptr)
         m_Asset->Release();
 }

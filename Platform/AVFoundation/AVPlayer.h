@@ -39,7 +39,10 @@ public:
 class AVObservable
 {
 public:
-    virtual ~AVObservable() = default;
+    AVObservable() : m_Alive(std::make_shared<bool>(true)) {}
+    virtual ~AVObservable() { *m_Alive = false; }
+    AVObservable(const AVObservable&) = delete;
+    AVObservable& operator=(const AVObservable&) = delete;
     void AddObserver(AVKeyValueObserver* observer, const char* keyPath, uint32_t options, intptr_t context);
     void RemoveObserver(AVKeyValueObserver* observer, const char* keyPath);
     size_t GetObserverCount() const { return m_Observers.size(); }
@@ -56,6 +59,10 @@ private:
         intptr_t context;
     };
     dynamic_array<Entry> m_Observers;
+
+protected:
+    // False once the object is gone: an observer may delete it while it hears a change.
+    std::shared_ptr<bool> m_Alive;
 };
 
 struct AVAudioMixInputParameters
@@ -108,8 +115,6 @@ private:
     AVError m_Error;
     AVAudioMix m_AudioMix;
     bool m_StatusScheduled = false;
-    // False once the item is gone, for a status scheduled before.
-    std::shared_ptr<bool> m_Alive;
 };
 
 // Clock source of the players, in seconds; by default the main run loop's frame clock.
