@@ -129,6 +129,37 @@ core::string MonoBehaviour::GetScriptFullClassName() const
     return core::string();
 }
 
+void MonoBehaviour::ReportMissingScript() const
+{
+    if (GetClass() != nullptr)
+        return;
+    WarningStringObjectID(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                       m_GameObject != nullptr ? m_GameObject->GetName() : "<null>"),
+                          GetInstanceID());
+}
+
+core::string MonoBehaviour::GetScriptErrorMessage() const
+{
+    core::string message;
+    FormatScriptErrorMessage(m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeClassNotFound,
+                             GetScriptFullClassName().c_str(), message);
+    return message;
+}
+
+bool MonoBehaviour::CanAssignScript(MonoScript* script) const
+{
+    if (script == nullptr)
+        return true;
+    const int32_t type = script->GetScriptCache() != nullptr ? script->GetScriptCache()->scriptType : -1;
+    if (m_GameObject != nullptr)
+        return type != kScriptTypeScriptableObjectDerived;
+    if (GetScript() == nullptr)
+        return true;
+    if (GetScriptType() == kScriptTypeScriptableObjectDerived)
+        return type != kScriptTypeMonoBehaviourDerived;
+    return type != kScriptTypeScriptableObjectDerived;
+}
+
 bool MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr existingInstance)
 {
     ReleaseInstance();

@@ -78,6 +78,13 @@ public:
     int32_t GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1; }
     // "Namespace.Class" of the script, or empty.
     core::string GetScriptFullClassName() const;
+    // Warns when the behaviour has no script class.
+    void ReportMissingScript() const;
+    // Empty for a usable script, else why it cannot run.
+    core::string GetScriptErrorMessage() const;
+    // Whether the script may be given to this behaviour: a component takes anything but a
+    // scriptable object's script; a host without a game object keeps to the kind it has.
+    bool CanAssignScript(MonoScript* script) const;
 
     // ---- Lifecycle ----
     void CallAwake();

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptClasses.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
@@ -312,15 +313,15 @@ const TypeRecord* GetNativeTypeForScriptingClass(ScriptingClassPtr klass)
 
 int32_t QueryDefaultScriptExecutionOrder(ScriptingClassPtr klass)
 {
-    ScriptingClassPtr helper = FindScriptingClass(DavorEngine::kMonoScriptClassesAssembly, "DavorEngine", "AttributeHelperEngine");
-    ScriptingMethodPtr method =
-        helper != nullptr ? GetScriptingMethodByNameWithFlags(helper, "GetDefaultExecutionOrderFor", 1, kScriptingMethodStaticOnly) : nullptr;
-    if (method == nullptr || klass == nullptr)
-        return 0;
-    ScriptingInvocation invocation(method);
-    invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(ScriptRuntime::GetTypeObject(ToClass(klass))));
-    ScriptingExceptionPtr exception = nullptr;
-    return invocation.InvokeReturnInt(&exception);
+    ManagedAttributeManager* attributes = GetManagedAttributeManager();
+    return attributes != nullptr && klass != nullptr ? attributes->GetDefaultExecutionOrder(klass) : 0;
+}
+
+void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out)
+{
+    out.clear();
+    if (ManagedAttributeManager* attributes = GetManagedAttributeManager())
+        attributes->GetRequiredComponents(klass, out);
 }
 
 ScriptingMethodPtr FindScriptingMethodAnyArgs(ScriptingClassPtr klass, const char* name)

@@ -89,8 +89,11 @@ void RegisterMonoInternalCalls();
 // The native type behind a script class: walks to the base classes while they derive from the
 // script Object; ScriptableObject counts as MonoBehaviour. Null when none fits.
 const TypeRecord* GetNativeTypeForScriptingClass(ScriptingClassPtr klass);
-// The class's default execution order as its attribute helper answers it; 0 without one.
+// The class's default execution order as its attribute helper answers it (asked once per class);
+// 0 without the attribute manager.
 int32_t QueryDefaultScriptExecutionOrder(ScriptingClassPtr klass);
+// The classes the script class requires on its game object (asked once per class).
+void GetRequiredComponentsOfScript(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out);
 
 // ---- Method lookups ----
 ScriptingMethodPtr FindScriptingMethodAnyArgs(ScriptingClassPtr klass, const char* name);

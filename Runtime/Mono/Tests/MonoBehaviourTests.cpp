@@ -245,3 +245,43 @@ TEST_F(MonoBehaviourTest, StoredFormCarriesTheNameAndTheScriptFields)
     EXPECT_EQ(target.GetScript(), source.GetScript());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, ScriptsAreAssignedOnlyWhereTheirKindFits)
+{
+    GameObject& go = Make("slot");
+    MonoBehaviour& component = AddScript(go, "LifecycleScript");
+    MonoScript* scriptable = m_Mono->RegisterRuntimeScript(TestClass("TestScriptable"));
+    MonoScript* behaviourScript = component.GetScript();
+    EXPECT_TRUE(component.CanAssignScript(nullptr));
+    EXPECT_TRUE(component.CanAssignScript(behaviourScript));
+    EXPECT_FALSE(component.CanAssignScript(scriptable));
+
+    MonoBehaviour* host = static_cast<MonoBehaviour*>(::Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic()));
+    EXPECT_TRUE(host->CanAssignScript(behaviourScript));
+    ASSERT_TRUE(host->SetScript(scriptable));
+    EXPECT_TRUE(host->CanAssignScript(scriptable));
+    EXPECT_FALSE(host->CanAssignScript(behaviourScript));
+    DeleteObjectImmediately(host);
+}
+
+TEST_F(MonoBehaviourTest, AMissingOrUnusableScriptIsReportedWithItsReason)
+{
+    GameObject& go = Make("empty");
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(::Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic()));
+    go.AddComponentToList(*behaviour);
+    LogRecorder log;
+    behaviour->ReportMissingScript();
+    EXPECT_EQ(log.messages, (Strings{"The referenced script on this Behaviour (Game Object 'empty') is missing!"}));
+    EXPECT_EQ(std::string(behaviour->GetScriptErrorMessage().c_str()), "The referenced script (Unknown) on this Behaviour is missing!");
+    // Without a script nothing runs, and frames go on.
+    Frame();
+
+    MonoScript* abstractScript = m_Mono->RegisterRuntimeScript(TestClass("AbstractScript"));
+    EXPECT_FALSE(behaviour->SetScript(abstractScript));
+    EXPECT_EQ(log.messages.back(), "Can not create instance of abstract class 'MonoTests.AbstractScript'.");
+    EXPECT_EQ(std::string(behaviour->GetScriptErrorMessage().c_str()),
+              "The class named 'MonoTests.AbstractScript' is abstract. The script class can't be abstract!");
+}
+} // namespace
