@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Utilities/Format.h"
 
 DAVOR_IMPLEMENT_OBJECT_CLASS(MonoBehaviour, kMonoBehaviourClassID, kTypeNoFlags)
@@ -69,6 +70,8 @@ MonoBehaviour::~MonoBehaviour()
 
 void MonoBehaviour::InitializeClass()
 {
+    RegisterRenamedSerializedField("GUISkin", "customStyles", "m_CustomStyles");
+    RegisterRenamedSerializedField("MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     Scripting::SetScriptingMessageSender(&Scripting::SendScriptingMessageToGameObject);
     RegisterMonoInternalCalls();
 }

@@ -282,4 +282,24 @@ TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsWaiterWhenItCompletes)
     EXPECT_EQ(operation->GetRefCount(), 1);
     operation->Release();
 }
+
+TEST_F(CoroutineTest, EndOfFrameAndFixedStepWaitsResumeInTheirPlaces)
+{
+    GameObject& go = Make("runner");
+    MonoBehaviour& behaviour = AddScript(go, "CoroutineScript");
+    AddScript(go, "LifecycleScript");
+    Frames(2);
+    Trace().clear();
+    ScriptOf(behaviour).StartCoroutine(ScriptOf(behaviour).FrameParts());
+    Frame();
+    Frame();
+    Strings seen;
+    for (const std::string& entry : Trace())
+        if (entry != "runner:FixedUpdate")
+            seen.push_back(entry);
+    // The end-of-frame wait resumes after the frame's late update; the fixed wait at the next
+    // fixed step, before that frame's update.
+    EXPECT_EQ(seen, (Strings{"runner:started", "runner:Update", "runner:LateUpdate", "runner:end of frame", "runner:fixed step",
+                             "runner:Update", "runner:LateUpdate"}));
+}
 } // namespace

@@ -163,6 +163,15 @@ Coroutine CoroutineScript::WaitOperation(DavorEngine::AsyncOperation* operation)
     Record("operation done");
 }
 
+Coroutine CoroutineScript::FrameParts()
+{
+    Record("started");
+    co_yield New<DavorEngine::WaitForEndOfFrame>();
+    Record("end of frame");
+    co_yield New<DavorEngine::WaitForFixedUpdate>();
+    Record("fixed step");
+}
+
 void MessageScript::Record(const std::string& what)
 {
     Trace().push_back(NameOf(this) + ":" + what);
@@ -247,6 +256,7 @@ void RegisterTestScripts()
         .Method("Throws", &CoroutineScript::Throws)
         .Method("KeepsGarbage", &CoroutineScript::KeepsGarbage)
         .Method("WaitOperation", &CoroutineScript::WaitOperation)
+        .Method("FrameParts", &CoroutineScript::FrameParts)
         .Register();
     ClassBuilder<MessageScript>(kTestAssembly, "MonoTests", "MessageScript")
         .Base<DavorEngine::MonoBehaviour>()

@@ -70,6 +70,7 @@ public:
     ScriptRuntime::Coroutine Throws();
     ScriptRuntime::Coroutine KeepsGarbage();
     ScriptRuntime::Coroutine WaitOperation(DavorEngine::AsyncOperation* operation);
+    ScriptRuntime::Coroutine FrameParts();
     void Record(const char* what);
     // Held so that a test can yield a coroutine object started elsewhere.
     ScriptRuntime::Ref<DavorEngine::Coroutine> m_Shared;
