@@ -9,6 +9,7 @@
 #include "Modules/AssetBundle/Tests/BundleTestSupport.h"
 #include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundle.h"
 #include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundleBindings.h"
+#include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Misc/Cache.h"
 #include "Runtime/Misc/CachingManager.h"
@@ -274,4 +275,165 @@ TEST_F(AssetBundleBindingsTest, MisusedCallsRaiseTheirScriptExceptions)
     EXPECT_EQ(0u, Raised([&] { GetAsset(create); }).find(self));
     EXPECT_EQ(nullptr, GetAssetBundle(create));
     UnloadBundle(sceneBundle, true);
+}
+
+namespace
+{
+using ScriptDownloadHandler = DavorEngine::Networking::DownloadHandlerAssetBundle;
+
+const auto CreateHandler = [](Obj handler, const std::string& url, uint32_t crc) {
+    return ICall<intptr_t (*)(Obj, Obj, uint32_t)>(
+        "DavorEngine.Networking.DownloadHandlerAssetBundle::Create(DavorEngine.Networking.DownloadHandlerAssetBundle,System.String,System.UInt32)")(
+        handler, Text(url), crc);
+};
+const auto CreateCachedHandler = [](Obj handler, const std::string& url, const std::string& name, const Hash128& hash, uint32_t crc) {
+    return ICall<intptr_t (*)(Obj, Obj, Obj, const Hash128*, uint32_t)>(
+        "DavorEngine.Networking.DownloadHandlerAssetBundle::CreateCached_Injected(DavorEngine.Networking.DownloadHandlerAssetBundle,"
+        "System.String,System.String,DavorEngine.Hash128&,System.UInt32)")(handler, Text(url), Text(name), &hash, crc);
+};
+const auto HandlerBundle = [](Obj handler) {
+    return ICall<Obj (*)(Obj)>("DavorEngine.Networking.DownloadHandlerAssetBundle::get_assetBundle()")(handler);
+};
+
+Obj NewScriptHandler()
+{
+    return reinterpret_cast<Obj>(ScriptRuntime::New<ScriptDownloadHandler>());
+}
+
+DownloadHandlerAssetBundle& NativeHandler(Obj handler)
+{
+    return *reinterpret_cast<DownloadHandlerAssetBundle*>(static_cast<ScriptDownloadHandler*>(reinterpret_cast<ScriptRuntime::Object*>(handler))->m_Ptr);
+}
+
+// What the web request does with a handler: start it, then deliver the body unless it needs none.
+void Download(DownloadHandlerAssetBundle& handler, const std::vector<uint8_t>& body)
+{
+    if (handler.Start())
+        return;
+    if (!body.empty())
+    {
+        EXPECT_EQ(body.size(), handler.ReceiveData(body.data(), static_cast<uint32_t>(body.size())));
+    }
+    handler.CompleteContent();
+}
+} // namespace
+
+TEST_F(AssetBundleBindingsTest, ScriptDownloadHandlersGiveTheDownloadedOrCachedBundle)
+{
+    const std::vector<uint8_t> body = WriteBundleArchive(Path("remote.bundle"), BundleSpec());
+
+    // The plain handler: the native handler is stored in the script handler and returned.
+    Obj plain = NewScriptHandler();
+    const intptr_t native = CreateHandler(plain, "https://host/files/remote.bundle", 0);
+    ASSERT_NE(0, native);
+    EXPECT_EQ(native, reinterpret_cast<intptr_t>(&NativeHandler(plain)));
+    Download(NativeHandler(plain), body);
+    Obj bundle = HandlerBundle(plain);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(m_BundleClass, ScriptingObjectGetClass(bundle));
+    EXPECT_EQ(bundle, HandlerBundle(plain));
+    EXPECT_EQ(kDownloadHandlerAssetBundleDelivered, NativeHandler(plain).GetState());
+    UnloadBundle(bundle, true);
+
+    // The cached handler writes the version into the cache; a later one loads it from there.
+    Hash128 hash;
+    hash.hashData.u32[0] = 0x1234;
+    const std::string url = "https://host/files/remote.bundle?v=3";
+    Obj first = NewScriptHandler();
+    CreateCachedHandler(first, url, "", hash, 0);
+    Download(NativeHandler(first), body);
+    Obj downloaded = HandlerBundle(first);
+    ASSERT_NE(nullptr, downloaded);
+    UnloadBundle(downloaded, true);
+    EXPECT_TRUE(GetCachingManager().IsCached(url.c_str(), "", hash));
+
+    Obj second = NewScriptHandler();
+    CreateCachedHandler(second, url, "", hash, 0);
+    EXPECT_TRUE(NativeHandler(second).Start());
+    Obj cached = HandlerBundle(second);
+    ASSERT_NE(nullptr, cached);
+    EXPECT_EQ("alpha", NameOf(LoadAsset(cached, Text("alpha"), nullptr)));
+    UnloadBundle(cached, true);
+
+    // An empty download gives no bundle.
+    LogRecorder log;
+    Obj empty = NewScriptHandler();
+    CreateHandler(empty, "https://host/files/empty.bundle", 0);
+    Download(NativeHandler(empty), {});
+    EXPECT_EQ(nullptr, HandlerBundle(empty));
+    EXPECT_EQ(kDownloadHandlerAssetBundleFailed, NativeHandler(empty).GetState());
+}
+
+TEST_F(AssetBundleBindingsTest, ScriptDownloadHandlerCallsRefuseMissingHandlers)
+{
+    EXPECT_EQ("ArgumentNullException", Raised([] { HandlerBundle(nullptr); }).substr(0, 21));
+    EXPECT_EQ("ArgumentNullException", Raised([] { HandlerBundle(NewScriptHandler()); }).substr(0, 21));
+    EXPECT_EQ("ArgumentNullException", Raised([] { CreateHandler(nullptr, "https://host/x.bundle", 0); }).substr(0, 21));
+    // An object that is no download handler is not taken for one.
+    EXPECT_EQ("ArgumentNullException", Raised([] { CreateHandler(Text("not a handler"), "https://host/x.bundle", 0); }).substr(0, 21));
+}
+
+namespace
+{
+// A script class of its own for the test assets' native class, so that a type exists that they
+// match and script components do not.
+class PreloadDataScript : public DavorEngine::Object
+{
+};
+} // namespace
+
+TEST_F(AssetBundleBindingsTest, ScriptComponentsAreCollectedForAnyScriptTypeAndDroppedWhenTheirClassDoesNotMatch)
+{
+    ScriptRuntime::ClassBuilder<PreloadDataScript>(DavorEngine::kMonoScriptClassesAssembly, "DavorEngine", "PreloadData")
+        .Base<DavorEngine::Object>()
+        .Register();
+    RebuildNativeTypeTables();
+    ScriptingClassPtr preloadClass = EngineClass(DavorEngine::kMonoScriptClassesAssembly, "PreloadData");
+    ASSERT_NE(nullptr, preloadClass);
+
+    BundleSpec spec;
+    spec.assets = {{"assets/a/mono.asset", "mono", true}, {"assets/things/alpha.asset", "alpha"}};
+    Obj wrapper = LoadBundle("mixed.bundle", spec);
+    ASSERT_NE(nullptr, wrapper);
+    AssetBundle& bundle = *static_cast<AssetBundle*>(GetCachedPtrFromScriptingWrapper(wrapper));
+
+    struct Case
+    {
+        ScriptingClassPtr type;
+        bool firstOnly;
+        size_t candidates;
+    } cases[] = {
+        // The script component comes first; admitted only for its unknown script class, it does
+        // not end a first-only walk.
+        {preloadClass, true, 2},
+        {m_BundleClass, true, 1},
+        // Its engine class derives from Object: a match by class, which ends the walk.
+        {m_ObjectClass, true, 1},
+        {m_ObjectClass, false, 2},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<InstanceID> objects(kMemTempAlloc);
+        dynamic_array<InstanceID> candidates(kMemTempAlloc);
+        CollectAssetsFromBundle(bundle, bundle.GetAllAssets(), AssetTypeFilter::ForScriptClass(c.type), c.firstOnly, objects, candidates);
+        EXPECT_EQ(c.candidates, candidates.size()) << ScriptingClassGetName(c.type) << " " << c.firstOnly;
+    }
+    // A native type filter takes stored classes as they are.
+    dynamic_array<InstanceID> objects(kMemTempAlloc);
+    dynamic_array<InstanceID> candidates(kMemTempAlloc);
+    CollectAssetsFromBundle(bundle, bundle.GetAllAssets(), AssetTypeFilter(PreloadData::GetTypeStatic()), true, objects, candidates);
+    EXPECT_EQ(1u, candidates.size());
+
+    // Loaded, the component has no script object of the class asked for: it is dropped, and the
+    // asset behind it is the answer.
+    EXPECT_EQ(nullptr, LoadAsset(wrapper, Text("mono"), TypeOf(m_BundleClass)));
+    EXPECT_EQ(nullptr, LoadAsset(wrapper, Text("mono"), TypeOf(preloadClass)));
+    Obj alpha = LoadAsset(wrapper, Text("alpha"), TypeOf(preloadClass));
+    EXPECT_EQ("alpha", NameOf(alpha));
+    EXPECT_EQ(preloadClass, ScriptingObjectGetClass(alpha));
+    Obj all = LoadAssetWithSubAssets(wrapper, Text(""), TypeOf(preloadClass));
+    ASSERT_EQ(1, ScriptingArrayLength(all));
+    EXPECT_EQ(alpha, ScriptingArrayGetRef(all, 0));
+    EXPECT_EQ(alpha, GetAsset(LoadAssetAsync(wrapper, Text(""), TypeOf(preloadClass))));
+    UnloadBundle(wrapper, true);
 }

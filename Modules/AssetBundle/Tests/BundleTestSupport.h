@@ -32,6 +32,8 @@ struct Asset
 {
     std::string path;  // container key
     std::string name;  // the PreloadData's name
+    // A script component (without a script) instead of a PreloadData.
+    bool scriptComponent = false;
 };
 
 struct BundleSpec
@@ -93,7 +95,8 @@ inline dynamic_array<uint8_t> MakeSerializedFile(const BundleSpec& spec)
     writer.AddObject(1, bundleTypeIndex, bundleBytes.data(), bundleBytes.size());
     for (size_t i = 0; i < spec.assets.size(); ++i)
     {
-        PreloadData* data = static_cast<PreloadData*>(Object::CreateByType(Object::GetTypeStatic(), PreloadData::GetTypeStatic()));
+        const TypeRecord* type = spec.assets[i].scriptComponent ? TypeRegistry::FindTypeByName("MonoBehaviour") : PreloadData::GetTypeStatic();
+        Object* data = Object::CreateByType(Object::GetTypeStatic(), type);
         data->SetName(spec.assets[i].name.c_str());
         writer.AddObject(static_cast<int64_t>(i + 2), *data);
         Object::DeleteRegisteredObject(data);
