@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Classes/Davor/GameCenterModule.h"
 #include "Modules/AssetBundle/AssetBundleModule.h"
 #include "Modules/DavorWebRequestAssetBundle/DavorWebRequestAssetBundleModule.h"
 #include "Modules/Input/InputModule.h"
@@ -56,6 +57,7 @@ void RegisterAllModules()
     RegisterModule_AssetBundle();
     RegisterModule_DavorWebRequestAssetBundle();
     RegisterModule_Input();
+    RegisterModule_GameCenter();
 }
 
 // ---- the HTTP file-system boot options ----
