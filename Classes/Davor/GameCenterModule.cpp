@@ -2,7 +2,9 @@
 
 #include "Classes/Davor/GameCenterAchievements.h"
 #include "Classes/Davor/GameCenterPlatform.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -97,6 +99,15 @@ const InternalCallEntry kInternalCalls[] = {
 #undef GC_PLATFORM
 #undef GC_LEADERBOARD
 
+// The images handed to scripts are textures: their classes must exist before the domain load
+// pairs native classes with script classes (the engine starts the script runtime first).
+void GameCenterModuleLoaded(void*)
+{
+    RegisterTexture2DClass();
+    if (ScriptRuntime::IsInitialized())
+        RegisterTexture2DScriptClass();
+}
+
 void GameCenterModuleStarted(void*)
 {
     if (gPlayerLoopCallbacks.PostLateUpdate.ExecuteGameCenterCallbacks == nullptr)
@@ -116,6 +127,7 @@ void RegisterModule_GameCenter()
 {
     ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
     registry.AddModule(&s_GameCenterModule);
+    registry.GetModuleInitializeCallbacks().Register(&GameCenterModuleLoaded);
     registry.GetAfterStartCallbacks().Register(&GameCenterModuleStarted);
     RegisterGameCenterInternalCalls();
 }

@@ -13,7 +13,6 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 bool RegisterCoreModuleClasses()
@@ -34,7 +33,6 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<QualitySettings>(kModule);
     ok &= RegisterObjectClass<PreloadData>(kModule);
     ok &= RegisterObjectClass<TextAsset>(kModule);
-    ok &= RegisterObjectClass<Texture2D>(kModule);
     ok &= RegisterObjectClass<ResourceManager>(kModule);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;

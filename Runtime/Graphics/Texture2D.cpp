@@ -44,6 +44,11 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
     return true;
 }
 
+bool RegisterTexture2DClass()
+{
+    return RegisterObjectClass<Texture2D>("Core");
+}
+
 Texture2D* CreateTexture2DObject()
 {
     Object* object = Object::CreateByType(Texture2D::GetTypeStatic(), Texture2D::GetTypeStatic());

@@ -62,6 +62,10 @@ Texture2D* CreateTexture2DObject();
 // undecodable data. `options` is reserved for the texture system (pass 0).
 bool ImageDecodeIntoTexture(Texture2D& texture, const void* data, size_t length, uint32_t options = 0);
 
+// Registers the engine class (module "Core"), before the type registry is initialized; false when
+// it could not be registered (already registered, or its ClassID taken).
+bool RegisterTexture2DClass();
+
 // Registers the script class "Texture2D" of "DavorEngine" (in the core module's assembly, derived
 // from its "Object"), once; before the domain-load step so the native type tables map to it.
 // False when the core module's "Object" class is not registered.

@@ -16,16 +16,7 @@ using GameKit::LocalGameService;
 class GameCenterPlayersTest : public GameCenterFixture
 {
 protected:
-    LocalGameService& Service() { return LocalGameService::Get(); }
 
-    ScriptingObjectPtr Ids(std::initializer_list<const char*> ids)
-    {
-        ScriptingObjectPtr array = ScriptingArrayNew(GetCommonScriptingClasses().string, sizeof(void*), static_cast<int32_t>(ids.size()));
-        int32_t i = 0;
-        for (const char* id : ids)
-            ScriptingArraySetRef(array, i++, ScriptingStringNew(id));
-        return array;
-    }
 };
 
 TEST_F(GameCenterPlayersTest, AuthenticateWithoutTheFrameworkAnswersAtOnceThatItIsNotSupported)

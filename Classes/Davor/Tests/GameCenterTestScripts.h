@@ -303,6 +303,7 @@ inline GameKit::ServicePlayer Player(const char* alias, const char* id, int32_t 
 class GameCenterFixture : public ScriptingBridgeFixture
 {
 protected:
+    void RegisterBridgeTestClasses() override { ASSERT_TRUE(RegisterTexture2DClass()); }
     void RegisterScriptClasses() override
     {
         ASSERT_TRUE(RegisterTexture2DScriptClass());
@@ -329,6 +330,18 @@ protected:
     static void Settle() { GameKit::LocalGameService::Get().WaitUntilIdle(); }
     // One frame's delivery step.
     static void Frame() { GameCenterExecuteQueuedCallback(); }
+
+    static GameKit::LocalGameService& Service() { return GameKit::LocalGameService::Get(); }
+
+    // A script array of the identifiers.
+    static ScriptingObjectPtr Ids(std::initializer_list<const char*> ids)
+    {
+        ScriptingObjectPtr array = ScriptingArrayNew(GetCommonScriptingClasses().string, sizeof(void*), static_cast<int32_t>(ids.size()));
+        int32_t i = 0;
+        for (const char* id : ids)
+            ScriptingArraySetRef(array, i++, ScriptingStringNew(id));
+        return array;
+    }
 
     ScriptingObjectPtr NewCallback()
     {
