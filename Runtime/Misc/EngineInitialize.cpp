@@ -15,6 +15,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BatchDeleteThread.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
@@ -110,6 +111,8 @@ bool InitializeEngine()
     StaticInitRegistry::InitializeAll();
 
     JobSystemInitialize();
+    // Destructors of objects the collector and batched destroys hand over run on their own thread.
+    StartBatchDeleteThread();
 
     // The script runtime (internal calls first), the static calls the engine makes into it and the
     // engine's own script classes.
@@ -193,11 +196,13 @@ void CleanupEngine()
     if (s_GraphicsInitialized && GetBuiltinResourceManagerPtr() != nullptr)
         GetBuiltinResourceManagerPtr()->UnloadAll();
     s_GraphicsInitialized = false;
+    StopBatchDeleteThread();
     JobSystemStopWorkers();
 }
 
 void ShutDownEngineCore()
 {
+    StopBatchDeleteThread();
     JobSystemStopWorkers();
     GetMessageHandler().Cleanup();
     TypeRegistry::RunShutDownCallbacks();

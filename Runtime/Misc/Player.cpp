@@ -176,6 +176,8 @@ bool PlayerCleanup(bool forceQuit)
 
     GlobalCallbacks::Get().engineShutdown.Invoke();
     DestroyPreloadManager();
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->ReleaseLoadingScenes();
     PlayerPrefs::Sync();
     CleanupEngine();
     CleanupSceneManager();

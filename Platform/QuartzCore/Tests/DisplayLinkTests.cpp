@@ -45,9 +45,10 @@ TEST(FrameClock, RealClockWaitsForEachTick)
     Recorder recorder;
     DisplayLink link(&recorder, &Recorder::Tick);
     link.SetPreferredFramesPerSecond(60);
+    // Taken before the link joins the loop: the grid starts at the join, never before this.
+    double start = MonotonicSeconds();
     double origin = loop.GetClock().Now();
     link.AddToRunLoop(loop);
-    double start = MonotonicSeconds();
     loop.Run();
     // Four ticks on a 60 Hz grid starting at once span at least three frame times.
     EXPECT_GE(MonotonicSeconds() - start, 3.0 / 60.0 - 1e-3);
