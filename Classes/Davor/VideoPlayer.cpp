@@ -209,7 +209,8 @@ bool VideoPlayer::PlayVideoPlayer()
 bool VideoPlayer::PlayToView(VideoPlayerView* view)
 {
     return PlayWithPrepareBlock([this, view] {
-        view->SetPlayer(_player);
+        if (view != nullptr)
+            view->SetPlayer(_player);
         return true;
     });
 }

@@ -187,7 +187,8 @@ void AVURLAsset::LoadTracks()
     }
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
         longest = format->duration;
-    m_Duration = CMTimeMake(longest, AV_TIME_BASE);
+    // A container that states no duration has an unknown (invalid) one, not a zero one.
+    m_Duration = longest > 0 ? CMTimeMake(longest, AV_TIME_BASE) : kCMTimeInvalid;
     m_TracksStatus = AVKeyValueStatusLoaded;
     avformat_close_input(&format);
 }

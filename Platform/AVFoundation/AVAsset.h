@@ -69,6 +69,7 @@ public:
     dynamic_array<AVAssetTrack*> TracksWithMediaType(const char* mediaType) const;
     // A track some decoder can read, video or audio.
     bool IsPlayable() const { return m_Playable; }
+    // Invalid when the container does not say.
     CMTime GetDuration() const { return m_Duration; }
 
 private:

@@ -91,6 +91,15 @@ CMTime TimeOfFrame(const AVFrame* frame, AVRational timeBase)
     return CMTimeMake(av_rescale_q(pts, timeBase, AVRational{1, AV_TIME_BASE}), AV_TIME_BASE);
 }
 
+// time - start >= duration, exactly: each product of a value and two timescales fits 127 bits.
+bool PastRangeEnd(const CMTime& time, const CMTimeRange& range)
+{
+    const __int128 t = static_cast<__int128>(time.value) * range.start.timescale * range.duration.timescale;
+    const __int128 s = static_cast<__int128>(range.start.value) * time.timescale * range.duration.timescale;
+    const __int128 d = static_cast<__int128>(range.duration.value) * time.timescale * range.start.timescale;
+    return t - s >= d;
+}
+
 CVPixelBuffer* ConvertToBGRA(const AVFrame* frame, SwsContext** scaler)
 {
     *scaler = sws_getCachedContext(*scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
@@ -116,10 +125,6 @@ CMSampleBuffer* AVAssetReaderTrackOutput::CopyNextSampleBuffer()
     AVFormatContext* format = static_cast<AVFormatContext*>(m_Reader->m_Format);
     const CMTimeRange& range = m_Reader->m_TimeRange;
     const bool bounded = CMTIME_IS_VALID(range.duration);
-    const CMTime end = bounded ? CMTimeMake(range.start.value * range.duration.timescale +
-                                                range.duration.value * range.start.timescale,
-                                            range.start.timescale * range.duration.timescale)
-                               : kCMTimeInvalid;
     for (;;)
     {
         const int received = avcodec_receive_frame(m_Decoder->codec, m_Decoder->frame);
@@ -131,7 +136,7 @@ CMSampleBuffer* AVAssetReaderTrackOutput::CopyNextSampleBuffer()
                 av_frame_unref(m_Decoder->frame);
                 continue;
             }
-            if (bounded && CMTimeCompare(time, end) >= 0)
+            if (bounded && PastRangeEnd(time, range))
             {
                 av_frame_unref(m_Decoder->frame);
                 m_Reader->m_Status = AVAssetReaderStatusCompleted;

@@ -106,6 +106,13 @@ void AVPlayerItem::ScheduleStatus()
 
 void AVPlayerItem::ResolveStatus()
 {
+    m_StatusScheduled = false;
+    // The asset is still being loaded for someone else: decide once it is.
+    if (m_Asset != nullptr && m_Asset->StatusOfValueForKey("tracks", nullptr) == AVKeyValueStatusLoading)
+    {
+        ScheduleStatus();
+        return;
+    }
     if (m_Asset == nullptr || m_Asset->StatusOfValueForKey("tracks", nullptr) != AVKeyValueStatusLoaded)
     {
         // An item whose asset was never loaded loads it now (the player needs the tracks).

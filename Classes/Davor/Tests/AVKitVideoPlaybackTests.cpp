@@ -234,3 +234,17 @@ TEST_F(FullScreenMovie, DismissalByTheSystemEndsTheMovie)
     EXPECT_FALSE(EngineIsPaused());
     EXPECT_EQ(nullptr, movie->GetVideoPlayer());
 }
+
+TEST_F(FullScreenMovie, FinishOfAnOlderMovieLeavesTheCurrentOneCurrent)
+{
+    std::shared_ptr<AVKitVideoPlayback> first = Start(Movie("first.mov", 64, 48), false, false);
+    Turns();
+    std::shared_ptr<AVKitVideoPlayback> second = AVKitVideoPlayback::InitAndPlay(
+        ("file://" + m_Folder + "/first.mov").c_str(), ColorRGBAf(0, 0, 0, 1), false, AVLayerVideoGravityResizeAspect, false);
+    SetCurrentMovie(second);
+    first->Finish();
+    EXPECT_EQ(second.get(), GetCurrentMovie());
+    EXPECT_TRUE(ShellIsFullScreenMoviePlaying());
+    Turns();
+    EXPECT_EQ(second->GetVideoViewController(), TopMost());
+}

@@ -44,6 +44,9 @@ struct Writer
                 return true;
             if (result < 0)
                 return false;
+            // Without a duration some containers drop the last picture.
+            if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             if (av_interleaved_write_frame(format, packet) < 0)
