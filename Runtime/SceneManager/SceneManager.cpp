@@ -16,6 +16,7 @@
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnloadUnusedAssetsOperation.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -53,6 +54,36 @@ Transform* TransformOf(GameObject& gameObject)
 {
     Davor::Component* component = gameObject.GetTransformComponent();
     return component != nullptr && component->Is<Transform>() ? static_cast<Transform*>(component) : nullptr;
+}
+
+// Scene events reach the script side as static methods of the script SceneManager class, each
+// scene passed as the script's Scene value (its handle is all it holds). Nothing is called while
+// no script runtime is up or the class or method is missing.
+void InvokeSceneManagerScript(const char* methodName, int argumentCount, void** arguments)
+{
+    ScriptingClassPtr klass = FindScriptingClassInAssembly("DavorEngine.CoreModule.dll", "DavorEngine.SceneManagement", "SceneManager");
+    if (klass == nullptr)
+        klass = FindScriptingClassInAssembly("DavorEngine.dll", "DavorEngine.SceneManagement", "SceneManager");
+    if (ScriptingMethodPtr method = GetScriptingMethodByName(klass, methodName, argumentCount))
+        InvokeStaticScriptingMethodWithArguments(method, arguments);
+}
+
+void SendSceneUnloadedToScripts(int32_t handle)
+{
+    void* arguments[] = {&handle};
+    InvokeSceneManagerScript("Internal_SceneUnloaded", 1, arguments);
+}
+
+void SendActiveSceneChangedToScripts(int32_t previousHandle, int32_t newHandle)
+{
+    void* arguments[] = {&previousHandle, &newHandle};
+    InvokeSceneManagerScript("Internal_ActiveSceneChanged", 2, arguments);
+}
+
+void SendSceneLoadedToScripts(int32_t handle, int32_t mode)
+{
+    void* arguments[] = {&handle, &mode};
+    InvokeSceneManagerScript("Internal_SceneLoaded", 2, arguments);
 }
 } // namespace
 
@@ -141,11 +172,15 @@ RuntimeSceneManager::RuntimeSceneManager()
     , m_DontDestroyOnLoadScene(DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneManager, "DontDestroyOnLoad", "", -1, kSceneLoaded))
 {
     GlobalCallbacks::Get().collectUnloadRoots.Register(&MarkLevelManagers);
+    GlobalCallbacks::Get().sceneUnloaded.Register(&SendSceneUnloadedToScripts);
+    GlobalCallbacks::Get().activeSceneChanged.Register(&SendActiveSceneChangedToScripts);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
     GlobalCallbacks::Get().collectUnloadRoots.Unregister(&MarkLevelManagers);
+    GlobalCallbacks::Get().sceneUnloaded.Unregister(&SendSceneUnloadedToScripts);
+    GlobalCallbacks::Get().activeSceneChanged.Unregister(&SendActiveSceneChangedToScripts);
     for (LoadedScene* scene : m_LoadingScenes)
         scene->Release();
     for (LoadedScene* scene : m_Scenes)
@@ -295,7 +330,6 @@ void RuntimeSceneManager::BeginSceneIntegration(LoadedScene& scene)
 
 void RuntimeSceneManager::FinishSceneLoad(LoadedScene& scene, SceneLoadMode mode)
 {
-    (void)mode;
     LoadedScene* top = m_IntegratingScenes.empty() ? &scene : m_IntegratingScenes.back();
     top->SetLoadState(kSceneLoaded);
     auto loading = std::find(m_LoadingScenes.begin(), m_LoadingScenes.end(), &scene);
@@ -308,6 +342,7 @@ void RuntimeSceneManager::FinishSceneLoad(LoadedScene& scene, SceneLoadMode mode
         m_IntegratingScenes.pop_back();
     if (m_ActiveScene == nullptr)
         SetActiveScene(top);
+    SendSceneLoadedToScripts(scene.GetHandle(), mode);
 }
 
 void RuntimeSceneManager::SetupLevelManagers(LoadedScene& scene, const AwakeAfterLoadQueue& queue)

@@ -69,12 +69,17 @@ void InvokeStaticWithInt(ScriptingMethodPtr method, int32_t argument)
     ScriptRuntime::Invoke(reinterpret_cast<ScriptMethod*>(method), nullptr, args, nullptr);
 }
 
+void InvokeStaticWithArguments(ScriptingMethodPtr method, void** arguments)
+{
+    ScriptRuntime::Invoke(reinterpret_cast<ScriptMethod*>(method), nullptr, arguments, nullptr);
+}
+
 ScriptingMethodPtr GetMethodByName(ScriptingClassPtr klass, const char* methodName, int argumentCount)
 {
     return GetScriptingMethodByNameWithFlags(klass, methodName, argumentCount, 0);
 }
 
-const ScriptingStaticCallRuntime kStaticCallRuntime = {&FindScriptingClass, &GetMethodByName, &InvokeStatic, &InvokeStaticWithInt};
+const ScriptingStaticCallRuntime kStaticCallRuntime = {&FindScriptingClass, &GetMethodByName, &InvokeStatic, &InvokeStaticWithInt, &InvokeStaticWithArguments};
 } // namespace
 
 ScriptingClassPtr FindScriptingClass(const char* assemblyFileName, const char* classNamespace, const char* className)

@@ -37,3 +37,10 @@ void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument)
         return;
     s_Runtime->invokeStaticWithInt(method, argument);
 }
+
+void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** arguments)
+{
+    if (method == nullptr || s_Runtime == nullptr || s_Runtime->invokeStaticWithArguments == nullptr)
+        return;
+    s_Runtime->invokeStaticWithArguments(method, arguments);
+}

@@ -1,5 +1,5 @@
-// Lookups of script classes and methods by name and calls of static script methods without
-// arguments, as engine code that runs scripted start-up hooks needs them. The script runtime
+// Lookups of script classes and methods by name and calls of static script methods, as engine
+// code that runs scripted hooks (start-up, scene events) needs them. The script runtime
 // installs its implementation when it starts; while none is installed there are no script
 // classes, so every lookup answers null and nothing is called.
 #pragma once
@@ -14,6 +14,9 @@ struct ScriptingStaticCallRuntime
     void (*invokeStatic)(ScriptingMethodPtr method);
     // The same with one 32-bit integer argument.
     void (*invokeStaticWithInt)(ScriptingMethodPtr method, int32_t argument);
+    // The same with the method's own arguments: each entry is the address of a value (for a
+    // value type, of its data) or, for a reference argument, the script object itself.
+    void (*invokeStaticWithArguments)(ScriptingMethodPtr method, void** arguments) = nullptr;
 };
 
 // Null uninstalls.
@@ -25,3 +28,5 @@ ScriptingClassPtr FindScriptingClassInAssembly(const char* assemblyFileName, con
 ScriptingMethodPtr GetScriptingMethodByName(ScriptingClassPtr klass, const char* methodName, int argumentCount);
 void InvokeStaticScriptingMethod(ScriptingMethodPtr method);
 void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument);
+// arguments holds one entry per parameter of the method (see invokeStaticWithArguments).
+void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** arguments);

@@ -24,6 +24,7 @@ public:
     void Inherited() {}
     static void Ping() { ++s_Calls; }
     static void PingWith(int32_t value) { s_LastArgument = value; }
+    static void PingWithPair(int32_t first, int32_t second) { s_LastArgument = first * 100 + second; }
 };
 class Derived : public Base
 {
@@ -54,6 +55,7 @@ void Register()
         .Method("Inherited", &Base::Inherited)
         .Method("Ping", &Base::Ping)
         .Method("PingWith", &Base::PingWith)
+        .Method("PingWithPair", &Base::PingWithPair)
         .Register();
     ClassBuilder<Derived>(image, "Lookup", "Derived").Base<Base>().Method("Shared", &Derived::Shared).Method("Fails", &Derived::Fails).Register();
     ScriptClass* outer = ClassBuilder<Outer>(image, "Lookup", "Outer").Base<ScriptRuntime::Object>().Register();
@@ -178,6 +180,10 @@ TEST_F(ScriptingManagerTest, StaticCallEntryPointsReachTheRuntime)
     InvokeStaticScriptingMethod(GetScriptingMethodByName(base, "PingWith", 1), 17);
     EXPECT_EQ(s_Calls, 1);
     EXPECT_EQ(s_LastArgument, 17);
+    int32_t first = 3, second = 4;
+    void* arguments[] = {&first, &second};
+    InvokeStaticScriptingMethodWithArguments(GetScriptingMethodByName(base, "PingWithPair", 2), arguments);
+    EXPECT_EQ(s_LastArgument, 304);
     // An exception stops at the boundary and is logged.
     LogRecorder log;
     InvokeStaticScriptingMethod(GetScriptingMethodByName(FindScriptingClassInAssembly("Lookup.dll", "Lookup", "Derived"), "Fails", 0));
