@@ -303,3 +303,19 @@ TEST_F(CoroutineTest, EndOfFrameAndFixedStepWaitsResumeInTheirPlaces)
                              "runner:Update", "runner:LateUpdate"}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(CoroutineTest, StoppingByEnumeratorStopsOnlyThatCoroutine)
+{
+    MonoBehaviour& behaviour = Host();
+    CoroutineScript& script = ScriptOf(behaviour);
+    ScriptRuntime::Coroutine first = script.Frames(3);
+    script.StartCoroutine(first);
+    script.StartCoroutine(script.Frames(1));
+    script.StopCoroutineEnumerator(first.ToObject());
+    script.StopCoroutineEnumerator(nullptr);
+    Frames(3);
+    EXPECT_EQ(Trace(), (Strings{"runner:frame 0", "runner:frame 0", "runner:frames done"}));
+}
+} // namespace

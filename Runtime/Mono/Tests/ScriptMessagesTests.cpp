@@ -190,3 +190,19 @@ TEST_F(ScriptMessagesTest, AComponentMessageMethodWithTwoParametersIsRejected)
     EXPECT_EQ(log.messages, (Strings{"Script error: OnTestPair\nThe message must have 0 or 1 parameters.\nThe message will be ignored."}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptMessagesTest, AMethodWithMoreThanOneParameterIsNotCalled)
+{
+    GameObject& go = Make("pair");
+    MonoBehaviour& behaviour = AddScript(go, "SignalScript");
+    LogRecorder log;
+    const int32_t one = 1;
+    ScriptingObjectPtr argument = reinterpret_cast<ScriptingObjectPtr>(ScriptRuntime::Box(ScriptRuntime::ClassOf<int32_t>(), &one));
+    EXPECT_EQ(InvokeMethodOrCoroutine(behaviour, FindMessageMethodCached(behaviour.GetClass(), "OnTestPair"), argument), nullptr);
+    EXPECT_EQ(log.messages, (Strings{"Failed to call function OnTestPair of class SignalScript\n"
+                                     "Calling function OnTestPair with 1 parameter but the function requires 2."}));
+    EXPECT_TRUE(std::find(Trace().begin(), Trace().end(), "OnTestPair") == Trace().end());
+}
+} // namespace
