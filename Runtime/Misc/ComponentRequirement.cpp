@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/ScriptingGenerated/ModuleRegistrations.h"
 
 namespace
 {
@@ -50,6 +52,37 @@ void AddPair(dynamic_array<ComponentTypeList>& table, const char* className, con
             table[d->runtimeTypeIndex].push_back(other);
 }
 
+void AddDescription(const ModuleDescription* description)
+{
+    if (description == nullptr)
+        return;
+    for (uint64_t i = 0; i < description->pairCount; ++i)
+        AddPair(s_Tables.required, description->pairs[i].className, description->pairs[i].requiredClassName);
+}
+
+// "Core" first, then every registered description in registration order ("Core" again is not
+// read twice). Before the modules are registered, the build's module table stands in for the
+// registry: the same descriptions in the same order.
+void AddRequiredComponents()
+{
+    const ModuleDescription* core = &GetCoreModuleDescription();
+    AddDescription(core);
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    if (registry.AreModulesInitialized())
+    {
+        for (const ModuleDescription* description : registry.GetModules())
+            if (description != core)
+                AddDescription(description);
+        return;
+    }
+    for (int position = 1; position <= kModuleTableSize; ++position)
+    {
+        const ModuleDescription* description = GetModuleTableEntry(position)->description;
+        if (description != core)
+            AddDescription(description);
+    }
+}
+
 void BuildTables()
 {
     s_Tables.built = true;
@@ -60,7 +93,7 @@ void BuildTables()
     s_Tables.required.resize_initialized(typeCount, ComponentTypeList(kMemBaseObject));
     s_Tables.conflicting.resize_initialized(typeCount, ComponentTypeList(kMemBaseObject));
 
-#define DAVOR_REQUIRED_COMPONENT(Module, Class, Required) AddPair(s_Tables.required, Class, Required);
+    AddRequiredComponents();
 #define DAVOR_CONFLICTING_COMPONENT(Class, Conflicting) AddPair(s_Tables.conflicting, Class, Conflicting);
 #define DAVOR_MULTIPLE_COMPONENT(Class)                 \
     if (const TypeRecord* type = FindRegistered(Class)) \

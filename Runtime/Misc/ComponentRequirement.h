@@ -1,8 +1,9 @@
 // The component dependency tables the object model consults when a component is added to or
 // removed from a game object: the classes a class requires, the classes it conflicts with, and
-// whether a game object may hold several components of it. Filled once, on the first query,
-// from ComponentRequirementList.h; a requirement or conflict of a class applies to its derived
-// classes too. Main thread only.
+// whether a game object may hold several components of it. Filled once, on the first query: the
+// requirements from the modules' descriptions ("Core" first, then the module registry's order),
+// the rest from ComponentRequirementList.h; a requirement or conflict of a class applies to its
+// derived classes too. Main thread only.
 #pragma once
 
 #include "Runtime/Utilities/dynamic_array.h"

@@ -1,10 +1,7 @@
 #include "Runtime/Misc/EngineInitialize.h"
 
-#include "Modules/AssetBundle/AssetBundleModule.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
-#include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -24,6 +21,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingGenerated/ModuleRegistrations.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ClassIDRenameTable.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -36,22 +34,6 @@
 
 namespace
 {
-struct ModuleRegistration
-{
-    const char* name;
-    bool (*registerClasses)();
-};
-
-// "Core" first: the other modules' classes derive from its records.
-constexpr ModuleRegistration kModuleRegistrations[] = {
-    {"RegisterCoreModuleClasses", &RegisterCoreModuleClasses},
-    {"RegisterGameObjectClasses", &RegisterGameObjectClasses},
-    {"RegisterTransformClasses", &RegisterTransformClasses},
-    {"RegisterRectTransformClasses", &RegisterRectTransformClasses},
-    {"RegisterMonoClasses", &RegisterMonoClasses},
-    {"RegisterAssetBundleClasses", &RegisterAssetBundleClasses},
-};
-
 // Hide flag 4 (bit 15 of the object's word): objects that survive the first unload pass.
 constexpr uint32_t kKeepOnUnloadHideFlag = 4;
 
@@ -102,11 +84,9 @@ void DeleteRemainingObjects(bool includePersistent)
 
 bool InitializeEngine()
 {
-    for (const ModuleRegistration& module : kModuleRegistrations)
-    {
-        if (!module.registerClasses())
-            return Fail(module.name);
-    }
+    const char* failedStep = nullptr;
+    if (!RegisterAllClasses(&failedStep))
+        return Fail(failedStep);
     // The statics the modules registered while registering their classes.
     StaticInitRegistry::InitializeAll();
 
@@ -135,7 +115,9 @@ bool InitializeEngine()
     MonoBehaviour::RegisterMessageHandlers(handler);
 
     InitializeManagerTypes();
-    InitializeModules(ModuleCallbackRegistry::Get());
+    ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
+    ModuleCallbackRegistry::Initialize(modules);
+    InvokeModuleCallbacks(modules.GetAfterStartCallbacks(), nullptr);
     RegisterCorePlayerLoopCallbacks();
     TypeRegistry::RunStartUpCallbacks();
     return true;

@@ -2,10 +2,6 @@
 
 #include <set>
 
-#include "Classes/Davor/GameCenterModule.h"
-#include "Modules/AssetBundle/AssetBundleModule.h"
-#include "Modules/DavorWebRequestAssetBundle/DavorWebRequestAssetBundleModule.h"
-#include "Modules/Input/InputModule.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/RuntimeStatic.h"
@@ -16,6 +12,22 @@ namespace
 RuntimeStatic<ModuleCallbackRegistry> s_Registry(kMemManager, 16);
 // Made empty at start-up; nothing reads it.
 RuntimeStatic<std::set<core::string>> s_Texts(kMemManager, 16);
+
+// The engine core's own entry, registered ahead of the module list.
+const ModuleDescription s_EngineCoreEntry;
+bool s_EngineCoreEntryLoaded = false;
+
+void LoadEngineCoreEntry(void*)
+{
+    if (!s_EngineCoreEntryLoaded)
+        s_EngineCoreEntryLoaded = true;
+}
+
+void UnloadEngineCoreEntry(void*)
+{
+    if (s_EngineCoreEntryLoaded)
+        s_EngineCoreEntryLoaded = false;
+}
 }
 
 ModuleCallbackRegistry::ModuleCallbackRegistry()
@@ -36,6 +48,30 @@ void ModuleCallbackRegistry::AddModule(const ModuleDescription* module)
     m_Modules.push_back(module);
 }
 
+void ModuleCallbackRegistry::RegisterModule(const ModuleDescription* module, CallbackList::FuncType load,
+                                            CallbackList::FuncType unload)
+{
+    AddModule(module);
+    m_AfterStart.Register(load);
+    m_Shutdown.Register(unload);
+}
+
+void ModuleCallbackRegistry::Initialize(ModuleCallbackRegistry& registry)
+{
+    if (registry.m_ModulesInitialized)
+        return;
+    registry.RegisterModule(&s_EngineCoreEntry, &LoadEngineCoreEntry, &UnloadEngineCoreEntry);
+    RegisterAllModules();
+    StaticInitRegistry::InitializeAll();
+    InvokeModuleCallbacks(registry.m_ModuleInitialize, &registry);
+    registry.m_ModulesInitialized = true;
+}
+
+bool IsEngineCoreEntryLoaded()
+{
+    return s_EngineCoreEntryLoaded;
+}
+
 void InvokeModuleCallbacks(ModuleCallbackRegistry::CallbackList& list, void* argument)
 {
     list.Invoke(argument);
@@ -43,21 +79,7 @@ void InvokeModuleCallbacks(ModuleCallbackRegistry::CallbackList& list, void* arg
 
 void InitializeModules(ModuleCallbackRegistry& registry)
 {
-    if (registry.AreModulesInitialized())
-        return;
-    RegisterAllModules();
-    StaticInitRegistry::InitializeAll();
-    InvokeModuleCallbacks(registry.GetModuleInitializeCallbacks(), &registry);
-    registry.SetModulesInitialized();
-}
-
-void RegisterAllModules()
-{
-    RegisterModule_HttpFileSystem();
-    RegisterModule_AssetBundle();
-    RegisterModule_DavorWebRequestAssetBundle();
-    RegisterModule_Input();
-    RegisterModule_GameCenter();
+    ModuleCallbackRegistry::Initialize(registry);
 }
 
 // ---- the HTTP file-system boot options ----
