@@ -209,7 +209,6 @@ void AVPlayer::SetRate(float rate)
 
 CMTime AVPlayer::GetCurrentTime()
 {
-    CheckForEnd();
     return CMTimeMakeWithSeconds(ItemSeconds(), 600000);
 }
 

@@ -137,7 +137,7 @@ public:
     void SetRate(float rate);
     void Play() { SetRate(1.0f); }
     void Pause() { SetRate(0.0f); }
-    // Also checks for the end of the item.
+    // Held at the item's end once reached.
     CMTime GetCurrentTime();
     // Clamped to the item's duration; completes at once.
     void SeekToTime(const CMTime& time);
@@ -145,7 +145,8 @@ public:
     bool GetAllowsExternalPlayback() const { return m_AllowsExternalPlayback; }
 
     // Posts the played-to-end notification (object: the item) once the time reaches the end while
-    // playing, and pauses. Called by GetCurrentTime and by the players' timer on the main run loop.
+    // playing, and pauses. Called by the players' timer on the main run loop, never from inside a
+    // query, so observers may tear the player down.
     void CheckForEnd();
     // Every player that plays, once per tick of the main run loop's players timer.
     static void CheckAllForEnd();

@@ -341,6 +341,33 @@ TEST_F(VideoPlayerTest, PlayingToTheEndTellsTheDelegateOnce)
     EXPECT_EQ(2, m_Delegate.finished);
 }
 
+TEST_F(VideoPlayerTest, DelegateMayUnloadThePlayerWhenTheMovieEnds)
+{
+    struct UnloadingDelegate : RecordingDelegate
+    {
+        VideoPlayer* player = nullptr;
+        void OnPlayerDidFinishPlayingVideo() override
+        {
+            RecordingDelegate::OnPlayerDidFinishPlayingVideo();
+            player->UnloadPlayer();
+        }
+    } unloading;
+    unloading.player = &m_Player;
+    m_Player.delegate = &unloading;
+    ASSERT_TRUE(Start(3, 8, 8));
+    ASSERT_TRUE(Load(FileURL(Write("colors.mov", FourColors()))));
+    GLContextScope scope(Surface());
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    Advance(0.05);
+    EXPECT_NE(0, m_Player.CurFrameTexture());
+    Advance(1.0);
+    m_Player.CurFrameTexture();
+    Turns();
+    EXPECT_EQ(1, unloading.finished);
+    EXPECT_EQ(nullptr, m_Player.GetPlayer());
+    EXPECT_EQ(0, m_Player.CurFrameTexture());
+}
+
 TEST_F(VideoPlayerTest, PauseResumeAndUnloadFollowReadiness)
 {
     // Nothing happens before the player is ready.
