@@ -13,6 +13,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Misc/Cache.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/Tests/Caching/ScriptCallTestSupport.h"
 #include "Runtime/Mono/MonoClassRecord.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -29,14 +30,9 @@ using namespace bundletest;
 namespace
 {
 using Obj = ScriptingObjectPtr;
+using scriptcalltest::ICall;
+using scriptcalltest::Raised;
 
-// Internal calls reached the way script code reaches them: resolved by signature in the
-// runtime's table of internal calls.
-template<typename Function>
-Function ICall(const char* signature)
-{
-    return reinterpret_cast<Function>(const_cast<void*>(ScriptRuntime::ResolveInternalCall(signature)));
-}
 
 const auto LoadFromFileAsync = [](Obj path, uint32_t crc, uint64_t offset) {
     return ICall<Obj (*)(Obj, uint32_t, uint64_t)>(
@@ -63,20 +59,6 @@ const auto GetAssetBundle = [](Obj request) {
 };
 const auto GetAsset = [](Obj request) { return ICall<Obj (*)(Obj)>("DavorEngine.AssetBundleRequest::get_asset()")(request); };
 
-// "Class: message" of the script exception the call raised, or "" when it raised none.
-template<typename Call>
-std::string Raised(Call call)
-{
-    try
-    {
-        call();
-    }
-    catch (const ScriptRuntime::ManagedException& exception)
-    {
-        return std::string(exception.GetException()->GetClass()->name) + ": " + ScriptRuntime::GetExceptionMessage(exception.GetException()).c_str();
-    }
-    return "";
-}
 
 Obj Text(const std::string& text)
 {
@@ -107,23 +89,12 @@ Obj ByteArray(const std::vector<uint8_t>& bytes)
     return array;
 }
 
-class AssetBundleBindingsTest : public ::testing::Test
+class AssetBundleBindingsTest : public BundleFixture
 {
 protected:
     void SetUp() override
     {
-        StaticInitRegistry::InitializeAll();
-        ASSERT_TRUE(RegisterCoreModuleClasses());
-        ASSERT_TRUE(RegisterMonoClasses());
-        ASSERT_TRUE(RegisterAssetBundleClasses());
-        ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
-        CreatePersistentManager();
-        InstallAssetBundleInterface();
-        char pattern[] = "/tmp/davor_bundlescript_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Dir = pattern;
-        SetCachingRootFolder((m_Dir + "/cache").c_str());
-
+        ASSERT_NO_FATAL_FAILURE(BundleFixture::SetUp());
         ScriptRuntime::EnsureInitialized();
         InternalCallRegistrar();
         DavorEngine::RegisterAssetBundleScriptClasses();
@@ -138,15 +109,8 @@ protected:
     void TearDown() override
     {
         ClearNativeTypeTables();
-        DestroyPreloadManager();
-        CleanupCachingManager();
-        SetCachingRootFolder("");
-        CleanupPersistentManager();
-        ClearAssetBundleInterface();
-        DeleteFileOrDirectory(m_Dir.c_str());
+        BundleFixture::TearDown();
     }
-
-    std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
 
     // A bundle loaded through the file entry point and its create request.
     Obj LoadBundle(const std::string& file, const BundleSpec& spec = BundleSpec())
@@ -157,7 +121,6 @@ protected:
         return GetAssetBundle(request);
     }
 
-    std::string m_Dir;
     ScriptingClassPtr m_ObjectClass = nullptr;
     ScriptingClassPtr m_BundleClass = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -122,11 +123,12 @@ inline std::vector<uint8_t> WriteBundleArchive(const std::string& path, const Bu
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-// The object model with the core and bundle classes registered and numbered.
+// The object model with the core, script-component and bundle classes registered and numbered.
 inline void StartBundleClasses()
 {
     StaticInitRegistry::InitializeAll();
     ASSERT_TRUE(RegisterCoreModuleClasses());
+    ASSERT_TRUE(RegisterMonoClasses());
     ASSERT_TRUE(RegisterAssetBundleClasses());
     ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
 }

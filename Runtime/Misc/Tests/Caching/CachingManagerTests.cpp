@@ -9,7 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Misc/Cache.h"
+#include "Runtime/Misc/CachingVersionBindings.h"
+#include "Runtime/Misc/Tests/Caching/ScriptCallTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/ScriptingGenerated/InternalCallRegistrar.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -292,4 +298,116 @@ TEST_F(CachingTest, ReadOnlyCacheIsIndexedFromManifestsAndNeverWritesAnInfoFile)
     EXPECT_EQ(cache, found);
     EXPECT_EQ(folder + "/pack", path.c_str());
     EXPECT_EQ(12u, cache->GetUsedSpace());
+}
+
+namespace
+{
+using Obj = ScriptingObjectPtr;
+using scriptcalltest::ICall;
+using scriptcalltest::Raised;
+
+bool IsVersionCached(const std::string& url, const std::string& name, const Hash128& hash)
+{
+    return ICall<bool (*)(Obj, Obj, const Hash128*)>(
+        "DavorEngine.Caching::IsVersionCached_Injected(System.String,System.String,DavorEngine.Hash128&)")(
+        ScriptingStringNew(url.c_str()), ScriptingStringNew(name.c_str()), &hash);
+}
+
+bool MarkAsUsed(const std::string& url, const std::string& name, const Hash128& hash)
+{
+    return ICall<bool (*)(Obj, Obj, const Hash128*)>("DavorEngine.Caching::MarkAsUsed_Injected(System.String,System.String,DavorEngine.Hash128&)")(
+        ScriptingStringNew(url.c_str()), ScriptingStringNew(name.c_str()), &hash);
+}
+
+int32_t ScriptAddCache(const std::string& path, bool readOnly)
+{
+    int32_t cache = -7;
+    ICall<void (*)(Obj, bool, int32_t*)>("DavorEngine.Caching::AddCache_Injected(System.String,System.Boolean,DavorEngine.Cache&)")(
+        ScriptingStringNew(path.c_str()), readOnly, &cache);
+    return cache;
+}
+
+int32_t GetCacheByPath(const std::string& path)
+{
+    int32_t cache = -7;
+    ICall<void (*)(Obj, int32_t*)>("DavorEngine.Caching::GetCacheByPath_Injected(System.String,DavorEngine.Cache&)")(ScriptingStringNew(path.c_str()),
+                                                                                                                     &cache);
+    return cache;
+}
+
+void SetCurrentCacheForWriting(int32_t cache)
+{
+    ICall<void (*)(const int32_t*)>("DavorEngine.Caching::set_currentCacheForWriting_Injected(DavorEngine.Cache&)")(&cache);
+}
+
+bool IsValid(int32_t handle)
+{
+    return ICall<bool (*)(int32_t)>("DavorEngine.Cache::Cache_IsValid(System.Int32)")(handle);
+}
+
+
+// The caching calls as scripts reach them.
+class CachingScriptCallsTest : public CachingTest
+{
+protected:
+    void SetUp() override
+    {
+        CachingTest::SetUp();
+        ScriptRuntime::EnsureInitialized();
+        InternalCallRegistrar();
+    }
+};
+} // namespace
+
+TEST_F(CachingScriptCallsTest, VersionQueriesFindAVersionByURLOrNameAndMarkItUsed)
+{
+    GetCachingManager().GetDefaultCache()->WaitForIndex();
+    const Hash128 hash = TestHash(3);
+    const std::string url = "https://host/files/level1.bundle?v=2";
+    EXPECT_FALSE(IsVersionCached(url, "", hash));
+    EXPECT_FALSE(MarkAsUsed(url, "", hash));
+
+    const std::string folder = Path("Shared/level1/") + Hash128ToString(hash).c_str();
+    MakeVersion(folder, 1000);
+    EXPECT_TRUE(IsVersionCached(url, "", hash));
+    EXPECT_TRUE(IsVersionCached("", "level1", hash));
+    EXPECT_FALSE(IsVersionCached(url, "Pack", hash));
+    EXPECT_FALSE(IsVersionCached(url, "", TestHash(4)));
+
+    EXPECT_TRUE(MarkAsUsed(url, "", hash));
+    uint64_t time = 0;
+    ASSERT_TRUE(ReadEntryInfo(folder.c_str(), &time, nullptr));
+    EXPECT_GT(time, 1000u);
+}
+
+TEST_F(CachingScriptCallsTest, AddedCachesAreFoundValidAndChosenForWritingUnlessReadOnly)
+{
+    CachingManager& manager = GetCachingManager();
+    const int32_t added = ScriptAddCache(Path("Caches\\Extra"), false);
+    ASSERT_NE(nullptr, manager.GetCacheByHandle(added));
+    manager.GetCacheByHandle(added)->WaitForIndex();
+    EXPECT_TRUE(IsValid(added));
+    EXPECT_FALSE(IsValid(added + 100));
+    EXPECT_EQ(added, GetCacheByPath(Path("CACHES/extra")));
+    EXPECT_EQ(-1, GetCacheByPath(Path("Caches/Other")));
+
+    // A version in the added cache is found through it.
+    const Hash128 hash = TestHash(5);
+    MakeVersion(Path("Caches/Extra/pack/") + Hash128ToString(hash).c_str(), 1000);
+    EXPECT_TRUE(IsVersionCached("https://host/pack.bundle", "", hash));
+
+    SetCurrentCacheForWriting(added);
+    EXPECT_EQ(manager.GetCacheByHandle(added), manager.GetCurrentCacheForWriting());
+
+    const int32_t readOnly = ScriptAddCache(Path("Shipped"), true);
+    manager.GetCacheByHandle(readOnly)->WaitForIndex();
+    EXPECT_EQ("InvalidOperationException: The input cache '" + Path("Shipped") + "' is readonly.",
+              Raised([&] { SetCurrentCacheForWriting(readOnly); }));
+    EXPECT_EQ("InvalidOperationException: The input cache is invalid.", Raised([&] { SetCurrentCacheForWriting(readOnly + 100); }));
+    EXPECT_EQ(manager.GetCacheByHandle(added), manager.GetCurrentCacheForWriting());
+
+    // An empty folder is refused: it would put versions at the root of the file system.
+    EXPECT_EQ("ArgumentException: Invalid empty input cache path.", Raised([&] { ScriptAddCache("", false); }));
+    EXPECT_FALSE(IsValid(readOnly + 1));
+    EXPECT_EQ("ArgumentException: Invalid empty input cache path.", Raised([&] { GetCacheByPath(""); }));
 }
