@@ -11,6 +11,8 @@
 #include "Modules/DavorWebRequestAssetBundle/DownloadHandlerAssetBundleBindings.h"
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/Cache.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/Tests/Caching/ScriptCallTestSupport.h"
@@ -33,10 +35,46 @@ using Obj = ScriptingObjectPtr;
 using scriptcalltest::ICall;
 using scriptcalltest::Raised;
 
+// Script objects that hold native operations or download handlers, kept where the collector
+// looks (program statics) and released in TearDown as their finalizers would, so that nothing
+// native outlives the test.
+Obj s_Owned[32];
+int s_OwnedCount = 0;
+
+Obj Own(Obj object)
+{
+    if (object != nullptr && s_OwnedCount < 32)
+        s_Owned[s_OwnedCount++] = object;
+    return object;
+}
+
+void ReleaseOwned()
+{
+    ScriptRuntime::ScriptClass* handlerClass = ScriptRuntime::ClassOf<DavorEngine::Networking::DownloadHandlerAssetBundle>();
+    for (int i = 0; i < s_OwnedCount; ++i)
+    {
+        ScriptRuntime::Object* object = reinterpret_cast<ScriptRuntime::Object*>(s_Owned[i]);
+        if (ScriptRuntime::IsSubclassOf(object->GetClass(), handlerClass, false))
+        {
+            auto* handler = static_cast<DavorEngine::Networking::DownloadHandler*>(object);
+            DAVOR_DELETE(reinterpret_cast<DownloadHandlerAssetBundle*>(handler->m_Ptr), kMemWebRequest);
+            handler->m_Ptr = 0;
+        }
+        else
+        {
+            AsyncOperation* operation = GetAsyncOperationFromScriptObject(s_Owned[i]);
+            static_cast<DavorEngine::AsyncOperation*>(object)->m_Ptr = 0;
+            AsyncOperation::InternalDestroy(operation);
+        }
+        s_Owned[i] = nullptr;
+    }
+    s_OwnedCount = 0;
+}
+
 
 const auto LoadFromFileAsync = [](Obj path, uint32_t crc, uint64_t offset) {
-    return ICall<Obj (*)(Obj, uint32_t, uint64_t)>(
-        "DavorEngine.AssetBundle::LoadFromFileAsync_Internal(System.String,System.UInt32,System.UInt64)")(path, crc, offset);
+    return Own(ICall<Obj (*)(Obj, uint32_t, uint64_t)>(
+        "DavorEngine.AssetBundle::LoadFromFileAsync_Internal(System.String,System.UInt32,System.UInt64)")(path, crc, offset));
 };
 const auto LoadFromMemory = [](Obj bytes, uint32_t crc) {
     return ICall<Obj (*)(Obj, uint32_t)>("DavorEngine.AssetBundle::LoadFromMemory_Internal(System.Byte[],System.UInt32)")(bytes, crc);
@@ -45,7 +83,7 @@ const auto LoadAsset = [](Obj self, Obj name, Obj type) {
     return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)")(self, name, type);
 };
 const auto LoadAssetAsync = [](Obj self, Obj name, Obj type) {
-    return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAssetAsync_Internal(System.String,System.Type)")(self, name, type);
+    return Own(ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAssetAsync_Internal(System.String,System.Type)")(self, name, type));
 };
 const auto LoadAssetWithSubAssets = [](Obj self, Obj name, Obj type) {
     return ICall<Obj (*)(Obj, Obj, Obj)>("DavorEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)")(self, name,
@@ -108,6 +146,7 @@ protected:
 
     void TearDown() override
     {
+        ReleaseOwned();
         ClearNativeTypeTables();
         BundleFixture::TearDown();
     }
@@ -260,7 +299,7 @@ const auto HandlerBundle = [](Obj handler) {
 
 Obj NewScriptHandler()
 {
-    return reinterpret_cast<Obj>(ScriptRuntime::New<ScriptDownloadHandler>());
+    return Own(reinterpret_cast<Obj>(ScriptRuntime::New<ScriptDownloadHandler>()));
 }
 
 DownloadHandlerAssetBundle& NativeHandler(Obj handler)
