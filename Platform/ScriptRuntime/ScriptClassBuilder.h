@@ -191,6 +191,19 @@ public:
         m_Class->attributes.push_back(ScriptAttribute{attributeClass});
         return *this;
     }
+    // An attribute of the method or field declared last (a call before any is ignored).
+    ClassBuilder& MethodAttribute(ScriptClass* attributeClass)
+    {
+        if (m_LastMethod != nullptr)
+            m_LastMethod->customAttributes.push_back(ScriptAttribute{attributeClass});
+        return *this;
+    }
+    ClassBuilder& FieldAttribute(ScriptClass* attributeClass)
+    {
+        if (m_LastField != nullptr)
+            m_LastField->customAttributes.push_back(ScriptAttribute{attributeClass});
+        return *this;
+    }
     ClassBuilder& NestedIn(ScriptClass* declaringClass)
     {
         m_Class->declaringClass = declaringClass;
@@ -228,7 +241,9 @@ public:
         Detail::Invoker<M>::Parameters(*method);
         method->invoker = &Detail::Invoker<M>::Invoke;
         std::memcpy(method->function, &function, sizeof(M));
+        method->customAttributes.set_memory_label(kMemScriptingNativeRuntime);
         m_Class->methods.push_back(method);
+        m_LastMethod = method;
         return *this;
     }
 
@@ -251,10 +266,14 @@ private:
         field->type = type;
         field->attributes = attributes;
         field->owner = m_Class;
+        field->customAttributes.set_memory_label(kMemScriptingNativeRuntime);
         m_Class->fields.push_back(field);
+        m_LastField = field;
         return field;
     }
 
     ScriptClass* m_Class;
+    ScriptMethod* m_LastMethod = nullptr;
+    ScriptField* m_LastField = nullptr;
 };
 } // namespace ScriptRuntime

@@ -81,6 +81,11 @@ struct ScriptType
     ScriptClass* GetClass() const { return klass != nullptr ? *klass : nullptr; }
 };
 
+struct ScriptAttribute
+{
+    ScriptClass* klass = nullptr;
+};
+
 struct ScriptField
 {
     const char* name = nullptr;
@@ -90,6 +95,7 @@ struct ScriptField
     // Byte offset inside an instance (from the object's start), or the address of a static.
     size_t offset = 0;
     void* staticAddress = nullptr;
+    dynamic_array<ScriptAttribute> customAttributes;
 };
 
 // Calls a method with the runtime's argument convention: a reference argument is the object pointer
@@ -104,13 +110,9 @@ struct ScriptMethod
     dynamic_array<ScriptType> parameters;
     bool isStatic = false;
     ScriptInvoker invoker = nullptr;
+    dynamic_array<ScriptAttribute> customAttributes;
     // The member function or function behind the method, read only by its invoker.
     alignas(16) unsigned char function[16] = {};
-};
-
-struct ScriptAttribute
-{
-    ScriptClass* klass = nullptr;
 };
 
 using ScriptConstructor = Object* (*)(void* memory);

@@ -19,6 +19,13 @@ ScriptField* F(ScriptingFieldPtr field) { return reinterpret_cast<ScriptField*>(
 const ScriptType* T(ScriptingTypePtr type) { return reinterpret_cast<const ScriptType*>(type); }
 ScriptingTypePtr T(const ScriptType* type) { return reinterpret_cast<ScriptingTypePtr>(const_cast<ScriptType*>(type)); }
 bool Has(ScriptingClassPtr klass, uint32_t flag) { return klass != nullptr && C(klass)->Is(flag); }
+bool HasAttribute(const dynamic_array<ScriptRuntime::ScriptAttribute>& attributes, ScriptingClassPtr attributeClass)
+{
+    for (const ScriptRuntime::ScriptAttribute& attribute : attributes)
+        if (attribute.klass == C(attributeClass))
+            return true;
+    return false;
+}
 } // namespace
 
 const char* ScriptingClassGetName(ScriptingClassPtr klass) { return klass != nullptr ? C(klass)->name : ""; }
@@ -85,14 +92,7 @@ ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* cl
 }
 bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
 {
-    if (klass == nullptr)
-        return false;
-    for (const ScriptRuntime::ScriptAttribute& attribute : C(klass)->attributes)
-    {
-        if (attribute.klass == C(attributeClass))
-            return true;
-    }
-    return false;
+    return klass != nullptr && HasAttribute(C(klass)->attributes, attributeClass);
 }
 void ScriptingClassGetMethods(ScriptingClassPtr klass, dynamic_array<ScriptingMethodPtr>& out)
 {
@@ -132,12 +132,20 @@ ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int 
     return method != nullptr ? T(ScriptRuntime::GetMethodParameterType(M(method), index)) : nullptr;
 }
 bool ScriptingMethodIsInstance(ScriptingMethodPtr method) { return method != nullptr && !M(method)->isStatic; }
+bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
+{
+    return method != nullptr && HasAttribute(M(method)->customAttributes, attributeClass);
+}
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field) { return field != nullptr ? F(field)->name : ""; }
 ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field) { return field != nullptr ? T(&F(field)->type) : nullptr; }
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field) { return field != nullptr ? F(field)->attributes : 0; }
 ScriptingClassPtr ScriptingFieldGetParentClass(ScriptingFieldPtr field) { return field != nullptr ? C(F(field)->owner) : nullptr; }
 int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field) { return field != nullptr ? static_cast<int32_t>(F(field)->offset) : -1; }
+bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
+{
+    return field != nullptr && HasAttribute(F(field)->customAttributes, attributeClass);
+}
 
 int32_t ScriptingTypeGetKind(ScriptingTypePtr type) { return type != nullptr ? ScriptRuntime::GetTypeKind(T(type)) : 0; }
 bool ScriptingTypeIsByRef(ScriptingTypePtr type) { return type != nullptr && T(type)->byRef; }

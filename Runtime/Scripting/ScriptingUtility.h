@@ -56,6 +56,8 @@ int ScriptingMethodGetParameterCount(ScriptingMethodPtr method);
 // Null past the end.
 ScriptingTypePtr ScriptingMethodGetParameterType(ScriptingMethodPtr method, int index);
 bool ScriptingMethodIsInstance(ScriptingMethodPtr method);
+// Whether the method carries that attribute class (exactly that class, as for classes).
+bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass);
 
 // ---- Fields ----
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
@@ -64,6 +66,7 @@ uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 ScriptingClassPtr ScriptingFieldGetParentClass(ScriptingFieldPtr field);
 // Byte offset inside an instance, from the object's start.
 int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field);
+bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 
 // ---- Types ----
 int32_t ScriptingTypeGetKind(ScriptingTypePtr type);

@@ -48,6 +48,78 @@ TEST_F(ScriptingUtilityTest, ClassQueriesAnswerFromTheRuntimesRecords)
     EXPECT_FALSE(IsScriptingGenericList(behaviour));
 }
 
+class Marker : public ScriptRuntime::Object
+{
+};
+class OtherMarker : public ScriptRuntime::Object
+{
+};
+class Marked : public ScriptRuntime::Object
+{
+public:
+    int32_t m_Plain = 0;
+    int32_t m_Tagged = 0;
+    void Plain() {}
+    void Tagged() {}
+};
+
+class MemberAttributeTest : public ScriptingBridgeFixture
+{
+protected:
+    void RegisterScriptClasses() override
+    {
+        using namespace ScriptRuntime;
+        if (ClassOf<Marked>() != nullptr)
+            return;
+        ScriptClass* marker =
+            ClassBuilder<Marker>("DavorGame.dll", "DavorGame", "Marker").Base<ScriptRuntime::Object>().Register();
+        ScriptClass* other = ClassBuilder<OtherMarker>("DavorGame.dll", "DavorGame", "OtherMarker")
+                                 .Base<ScriptRuntime::Object>()
+                                 .Register();
+        ClassBuilder<Marked>("DavorGame.dll", "DavorGame", "Marked")
+            .Base<ScriptRuntime::Object>()
+            .MethodAttribute(marker) // before any method: ignored
+            .FieldAttribute(marker)  // before any field: ignored
+            .Attribute(other)
+            .Method("Plain", &Marked::Plain)
+            .Field("m_Plain", &Marked::m_Plain)
+            .Method("Tagged", &Marked::Tagged)
+            .MethodAttribute(marker)
+            .MethodAttribute(other)
+            .Field("m_Tagged", &Marked::m_Tagged)
+            .FieldAttribute(marker)
+            .Register();
+    }
+};
+
+TEST_F(MemberAttributeTest, MethodsAndFieldsAnswerOnlyForTheirOwnAttributes)
+{
+    ScriptingClassPtr marked = S::ClassPtr<Marked>();
+    ScriptingClassPtr marker = S::ClassPtr<Marker>();
+    ScriptingClassPtr other = S::ClassPtr<OtherMarker>();
+    ASSERT_NE(nullptr, marked);
+
+    dynamic_array<ScriptingMethodPtr> methods(kMemTempAlloc);
+    ScriptingClassGetMethods(marked, methods);
+    ASSERT_EQ(2u, methods.size());
+    EXPECT_FALSE(ScriptingMethodHasAttribute(methods[0], marker));
+    EXPECT_TRUE(ScriptingMethodHasAttribute(methods[1], marker));
+    EXPECT_TRUE(ScriptingMethodHasAttribute(methods[1], other));
+    EXPECT_FALSE(ScriptingMethodHasAttribute(methods[1], marked));
+    EXPECT_FALSE(ScriptingMethodHasAttribute(nullptr, marker));
+
+    ScriptingFieldPtr plain = ScriptingClassGetFieldByName(marked, "m_Plain");
+    ScriptingFieldPtr tagged = ScriptingClassGetFieldByName(marked, "m_Tagged");
+    EXPECT_FALSE(ScriptingFieldHasAttribute(plain, marker));
+    EXPECT_TRUE(ScriptingFieldHasAttribute(tagged, marker));
+    EXPECT_FALSE(ScriptingFieldHasAttribute(tagged, other));
+    EXPECT_FALSE(ScriptingFieldHasAttribute(nullptr, marker));
+
+    // Member attributes are not the class's, and the class's are not its members'.
+    EXPECT_TRUE(ScriptingClassHasAttribute(marked, other));
+    EXPECT_FALSE(ScriptingClassHasAttribute(marked, marker));
+}
+
 TEST_F(ScriptingUtilityTest, AssemblyNamesAreGivenOnlyForLoadedImages)
 {
     m_Manager->AddAssembly("DavorEngine.CoreModule.dll");
