@@ -16,6 +16,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptClasses.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Serialize/Managed/ManagedCommandList.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -93,6 +95,8 @@ void MonoManager::AwakeAfterLoad(AwakeMode mode)
     ScriptingManager::AwakeAfterLoad(mode);
     LoadAssemblies();
     SetupStackTraceProjectFolder();
+    CreateManagedTransferTables();
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Invoke();
 }
 
 void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types)

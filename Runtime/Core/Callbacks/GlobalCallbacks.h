@@ -52,6 +52,7 @@ public:
     // Clocks and scripting.
     CallbackArray<> afterTimeReset;
     CallbackArray<> beforeDomainUnload;
+    CallbackArray<> scriptAssembliesLoaded; // the script manager loaded the script assemblies
 
 private:
     friend struct GlobalCallbacksStorage;

@@ -1,9 +1,12 @@
 // What scripts ask of the script manager: objects by script type, scriptable objects created by
 // type or by their constructor, destruction from scripts, and handle-held objects.
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptLoadingContext.h"
 #include "Runtime/Mono/Tests/MonoTestFixture.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -115,5 +118,39 @@ TEST_F(MonoManagerServicesTest, HandleHeldObjectsAreMadeOnceAndPointBackAtTheirR
     GameObject& go = Make("wrapped");
     MonoBehaviour& behaviour = AddScript(go, "LifecycleScript");
     EXPECT_EQ(GetScriptingWrapperForInstanceID(behaviour.GetInstanceID()), behaviour.GetInstance());
+}
+} // namespace
+
+namespace
+{
+int s_AssembliesLoaded = 0;
+void CountAssembliesLoaded()
+{
+    ++s_AssembliesLoaded;
+}
+
+TEST_F(MonoManagerServicesTest, AwakingTheManagerAnnouncesTheLoadedAssemblies)
+{
+    s_AssembliesLoaded = 0;
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Register(&CountAssembliesLoaded);
+    m_Mono->AwakeAfterLoad(kAwakeCreatedAtRuntime);
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Unregister(&CountAssembliesLoaded);
+    EXPECT_EQ(1, s_AssembliesLoaded);
+    // The script classes are still found after the reload.
+    EXPECT_NE(nullptr, TestClass("TestScriptable"));
+}
+
+TEST(ScriptLoadingContext, EachThreadHasItsOwn)
+{
+    int a = 0, b = 0;
+    SetScriptLoadingContext(&a, &b);
+    ScriptLoadingContext other;
+    std::thread reader([&other] { other = GetScriptLoadingContext(); });
+    reader.join();
+    EXPECT_EQ(nullptr, other.first);
+    EXPECT_EQ(nullptr, other.second);
+    EXPECT_EQ(&a, GetScriptLoadingContext().first);
+    EXPECT_EQ(&b, GetScriptLoadingContext().second);
+    SetScriptLoadingContext(nullptr, nullptr);
 }
 } // namespace
