@@ -49,6 +49,8 @@ void Visit(LivenessState& state, void* pointer)
     state.pending.push_back(base);
 }
 
+// Reports everything found before returning, so a caller that marks from the report sees the
+// objects a walk reached before it goes on.
 void Walk(LivenessState& state)
 {
     while (!state.pending.empty())
@@ -77,6 +79,7 @@ void Walk(LivenessState& state)
             if (words[i] != nullptr)
                 Visit(state, words[i]);
     }
+    Flush(state);
 }
 
 void VisitStatics(const ScriptClass* klass, void* userData)
@@ -112,6 +115,9 @@ LivenessState* LivenessAllocate(ScriptClass* filter, int32_t maxCount, LivenessR
     state->report = report;
     state->userData = userData;
     state->afterWalk = afterWalk;
+    // The pending blocks live in memory the collector does not scan: no collection may run
+    // until the walks are over.
+    GC_disable();
     if (beforeWalk != nullptr)
         beforeWalk(userData);
     return state;
@@ -141,5 +147,6 @@ void LivenessFree(LivenessState* state)
     if (state->afterWalk != nullptr)
         state->afterWalk(state->userData);
     DAVOR_DELETE(state, kMemScriptingNativeRuntime);
+    GC_enable();
 }
 } // namespace ScriptRuntime

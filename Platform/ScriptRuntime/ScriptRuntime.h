@@ -147,7 +147,8 @@ void RunPendingFinalizers();
 // ---- Live-object walk -----------------------------------------------------------------------
 // Finds the script objects of a class (and its subclasses) still reachable from given roots.
 // Reachability follows every word of an object that points into the collected heap, as the
-// collector does; pointer-free objects are not looked into. Found objects are reported in batches.
+// collector does; pointer-free objects are not looked into. Found objects are reported in batches,
+// all of a walk's before the walk returns. No collection runs from LivenessAllocate to LivenessFree.
 struct LivenessState;
 using LivenessReport = void (*)(Object** objects, int32_t count, void* userData);
 using LivenessHook = void (*)(void* userData);

@@ -8,7 +8,12 @@
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BatchDeleteThread.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
@@ -76,6 +81,9 @@ struct GarbageCollectorMarker
     }
 
     GarbageCollectorState& state;
+    // The script runtime's walk of what script code reaches; null when script references are
+    // not scanned.
+    ScriptingLivenessState* scriptScan = nullptr;
     dynamic_array<uint32_t> markStack{kMemTempAlloc};
     uint32_t processedRoots = 0;
     InstanceIDRemapTransfer transfer;
@@ -113,6 +121,30 @@ void MarkObject(Object* object, GarbageCollectorMarker& marker)
         MarkInstanceIDReachable(object->GetInstanceID(), marker);
 }
 
+// Script objects the scan reached keep their engine objects.
+void MarkScriptObjectsReachable(ScriptingObjectPtr* objects, int32_t count, void* userData)
+{
+    GarbageCollectorMarker& marker = *static_cast<GarbageCollectorMarker*>(userData);
+    for (int32_t i = 0; i < count; ++i)
+        MarkInstanceIDReachable(GetInstanceIDFromScriptingWrapper(objects[i]), marker);
+}
+
+// A script component's script keeps what script code reaches from its instance and from its
+// running coroutines; its serialized fields are not walked.
+void MarkScriptComponentReferences(GarbageCollectorMarker& marker, MonoBehaviour& behaviour, bool persistent)
+{
+    if (persistent)
+        MarkObject(behaviour.GetGameObjectPtr(), marker);
+    MarkObject(behaviour.GetScript(), marker);
+    ScriptingObjectPtr instance = GetOrCreateScriptingWrapper(&behaviour);
+    if (instance == nullptr)
+        instance = behaviour.GetInstance();
+    ScriptingLivenessCalculateFromRoot(instance, marker.scriptScan);
+    List<Coroutine>& coroutines = behaviour.GetActiveCoroutines();
+    for (ListNode<Coroutine>* node = coroutines.begin_node(); node != coroutines.end_node(); node = node->GetNext())
+        ScriptingLivenessCalculateFromRoot(node->GetData()->m_Enumerator.Resolve(), marker.scriptScan);
+}
+
 void MarkObjectReferences(GarbageCollectorMarker& marker, uint32_t index)
 {
     const GarbageCollectorEntry entry = marker.state.entries[index];
@@ -136,7 +168,30 @@ void MarkObjectReferences(GarbageCollectorMarker& marker, uint32_t index)
         MarkObject(transform.GetParent(), marker);
         return;
     }
+    if (marker.scriptScan != nullptr && IsObjectMonoBehaviour(object))
+    {
+        MarkScriptComponentReferences(marker, *static_cast<MonoBehaviour*>(object), persistent);
+        return;
+    }
     object->TransferRemap(marker.transfer);
+}
+
+ScriptingClassPtr FindEngineObjectClass()
+{
+    if (ScriptingClassPtr klass = FindScriptingClassInAssembly("DavorEngine.CoreModule.dll", "DavorEngine", "Object"))
+        return klass;
+    return FindScriptingClassInAssembly("DavorEngine.dll", "DavorEngine", "Object");
+}
+
+// Script-only assets about to go hear OnDisable (when their script wants it) first.
+void PrepareScriptHostsForDestroy(const dynamic_array<InstanceID>& hosts)
+{
+    for (InstanceID id : hosts)
+    {
+        Object* object = Object::FindRegisteredObject(id);
+        if (IsObjectMonoBehaviour(object))
+            static_cast<MonoBehaviour*>(object)->CallDisableBeforeDestroy();
+    }
 }
 
 void FindLiveObjects(GarbageCollectorState& state)
@@ -203,8 +258,16 @@ void MarkObjects(GarbageCollectorState& state)
             MarkRootID(state, manager->GetInstanceID());
 
     GarbageCollectorMarker marker(state);
+    // Without a script class of engine objects there is nothing to scan for, and script
+    // components are walked by their fields instead.
+    ScriptingClassPtr engineObjectClass = state.scanScriptReferences ? FindEngineObjectClass() : nullptr;
+    if (engineObjectClass != nullptr)
+        marker.scriptScan = ScriptingLivenessAllocate(engineObjectClass, static_cast<int32_t>(state.entries.size()), &MarkScriptObjectsReachable,
+                                                      &marker, nullptr, nullptr);
     state.rootCounter = static_cast<int32_t>(state.roots.size());
     GlobalCallbacks::Get().collectUnloadRoots.Invoke(marker);
+    if (marker.scriptScan != nullptr)
+        ScriptingLivenessCalculateFromStatics(marker.scriptScan);
     for (;;)
     {
         int32_t root = __atomic_sub_fetch(&state.rootCounter, 1, __ATOMIC_SEQ_CST);
@@ -221,6 +284,11 @@ void MarkObjects(GarbageCollectorState& state)
         }
         if (root < 0)
             break;
+    }
+    if (marker.scriptScan != nullptr)
+    {
+        ScriptingLivenessFree(marker.scriptScan);
+        marker.scriptScan = nullptr;
     }
 }
 
@@ -286,10 +354,16 @@ void UnloadUnusedAssetsImmediate(bool scanScriptReferences, bool keepRuntimeObje
     const uint64_t t7 = GetPreloadTicks();
     if (consistent)
     {
-        dynamic_array<InstanceID> doomed(kMemTempAlloc);
+        dynamic_array<InstanceID> doomed(kMemTempAlloc), hosts(kMemTempAlloc);
         for (const GarbageCollectorEntry& entry : state.entries)
-            if ((entry.packed & kMarkedBit) == 0)
-                doomed.push_back(entry.object->GetInstanceID());
+        {
+            if ((entry.packed & kMarkedBit) != 0)
+                continue;
+            doomed.push_back(entry.object->GetInstanceID());
+            if (entry.object->IsManagedObjectHost())
+                hosts.push_back(entry.object->GetInstanceID());
+        }
+        PrepareScriptHostsForDestroy(hosts);
         DeleteObjectsInBatches(doomed.data(), doomed.size());
     }
     deleteSeconds = SecondsSince(t7);

@@ -8,9 +8,11 @@
 
 struct GarbageCollectorMarker;
 
-// Runs one collection. scanScriptReferences: script objects are kept alive by script code
-// (needs the script runtime's liveness scan; without it script objects are walked by their
-// fields); keepRuntimeObjects: nothing created at run time is unloaded.
+// Runs one collection. scanScriptReferences: what script code still reaches (from static fields,
+// from the script objects of reached script components and their running coroutines) is kept,
+// and script components' fields are not walked; without a script runtime they are walked by
+// their fields. keepRuntimeObjects: nothing created at run time is unloaded. Script-only assets
+// about to be unloaded hear OnDisable first, when their script wants it.
 void UnloadUnusedAssetsImmediate(bool scanScriptReferences, bool keepRuntimeObjects);
 
 // For root callbacks (GlobalCallbacks::collectUnloadRoots): keeps the object of an ID.
