@@ -31,6 +31,8 @@ davor_test_rule(scripting "^Platform/ScriptRuntime/")
 davor_test_rule(scripting "^Runtime/Scripting/")
 davor_test_rule(scripting "^Runtime/(Mono|Export|ScriptingGenerated)/")
 davor_test_rule(shell "^Classes/")
+# The image object the Game Center glue fills; the texture system will take these tests over.
+davor_test_rule(shell "^Runtime/Graphics/Tests/Texture2D")
 davor_test_rule(shell "^Platform/")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(DeviceFacts|ScreenManagerIPhone|SystemInfo|Paths|WebTransport|AppFacts|UncaughtException|SystemFonts)")
 davor_test_rule(shell "^PlatformDependent/iPhonePlayer/Tests/(TouchInput|KeyboardInput|Sensors|Joystick|OnScreenKeyboard|TouchScreenKeyboard)")

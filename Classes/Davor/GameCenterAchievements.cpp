@@ -40,7 +40,7 @@ using AchievementCache = std::map<std::string, GKAchievementPtr>;
 
 std::mutex s_CacheMutex;
 std::shared_ptr<AchievementCache> s_Cache; // none until the first load or report
-bool s_ShowCompletionBanner = false;
+std::atomic<bool> s_ShowCompletionBanner{false};
 
 void ReplaceCache(const std::vector<GKAchievementPtr>& achievements, bool onlyWhenMissing)
 {

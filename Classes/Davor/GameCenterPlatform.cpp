@@ -314,6 +314,16 @@ void GameCenterApplyFocus(bool focused)
 namespace
 {
 std::atomic<bool> s_AuthenticationViewShown{false};
+// The image is stored by the service's thread and read by the scripts'.
+std::mutex s_LocalUserImageMutex;
+
+void StoreLocalUserImage(ScriptingObjectPtr image)
+{
+    ScriptingGCHandle handle = AcquireStrongScriptingGCHandle(image);
+    std::lock_guard<std::mutex> lock(s_LocalUserImageMutex);
+    std::swap(GetGameCenterState().localUserImage, handle);
+    ReleaseScriptingGCHandle(handle);
+}
 
 void QueueAuthenticateResult(int32_t result, const char* text)
 {
@@ -348,11 +358,7 @@ void AuthenticateAnswered(UIKitViewController* viewController, GKErrorPtr error)
     {
         player.LoadPhoto([](GKImagePtr photo, GKErrorPtr photoError) {
             ScopedScriptingThreadAttach attach;
-            ScriptingObjectPtr image = GameCenterImageFromPhoto(photo.get(), photoError.get());
-            GameCenterState& state = GetGameCenterState();
-            ScriptingGCHandle previous = state.localUserImage;
-            state.localUserImage = AcquireStrongScriptingGCHandle(image);
-            ReleaseScriptingGCHandle(previous);
+            StoreLocalUserImage(GameCenterImageFromPhoto(photo.get(), photoError.get()));
             QueueAuthenticateResult(1, nullptr);
         });
         return;
@@ -409,12 +415,13 @@ ScriptingObjectPtr GameCenterGetUserImage()
 {
     GameCenterState& state = GetGameCenterState();
     if (GameCenterGetAuthenticated())
+    {
+        std::lock_guard<std::mutex> lock(s_LocalUserImageMutex);
         if (ScriptingObjectPtr image = GetScriptingGCHandleTarget(state.localUserImage))
             return image;
+    }
     ScriptingObjectPtr placeholder = GameCenterPlaceholderImage();
-    ScriptingGCHandle previous = state.localUserImage;
-    state.localUserImage = AcquireStrongScriptingGCHandle(placeholder);
-    ReleaseScriptingGCHandle(previous);
+    StoreLocalUserImage(placeholder);
     return placeholder;
 }
 
