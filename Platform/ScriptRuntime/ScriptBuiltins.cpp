@@ -2,6 +2,7 @@
 
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Platform/ScriptRuntime/ScriptCoroutine.h"
+#include "Platform/ScriptRuntime/ScriptDelegate.h"
 #include "Platform/ScriptRuntime/ScriptList.h"
 
 namespace ScriptRuntime
@@ -15,6 +16,54 @@ void Primitive(const char* name, ScriptTypeKind kind)
 {
     ClassBuilder<T>(kCorlib, "System", name).Kind(kind).PointerFree().Register();
 }
+
+// A class known by name only: nothing of it is built here, so it cannot be instantiated.
+ScriptClass* NamedClass(const char* nameSpace, const char* name, ScriptClass* parent, uint32_t flags)
+{
+    ScriptClass* klass = Detail::NewClassRecord();
+    klass->image = kCorlib;
+    klass->nameSpace = nameSpace;
+    klass->name = name;
+    klass->parent = parent;
+    klass->flags = flags | kClassAbstract;
+    return RegisterClass(klass);
+}
+
+ScriptClass* InterfaceClass(const char* nameSpace, const char* name)
+{
+    return NamedClass(nameSpace, name, nullptr, kClassInterface);
+}
+
+// An interface method called on an object runs the object's own method of that signature.
+Object* CallImplementation(const ScriptMethod& method, void* target, void** args)
+{
+    Object* self = static_cast<Object*>(target);
+    if (self == nullptr)
+        RaiseNullReferenceException();
+    const ScriptMethod* implementation = GetImplementation(self, const_cast<ScriptMethod*>(&method));
+    if (implementation == &method || implementation->invoker == nullptr)
+        RaiseMissingMethodException(method.name);
+    return implementation->invoker(*implementation, target, args);
+}
+
+template<typename R, typename... A>
+void InterfaceMethod(ScriptClass* interfaceClass, const char* name)
+{
+    ScriptMethod* method = DAVOR_NEW(ScriptMethod, kMemScriptingNativeRuntime)();
+    method->name = name;
+    method->declaringClass = interfaceClass;
+    method->returnType = Detail::TypeOf<R>();
+    method->parameters.set_memory_label(kMemScriptingNativeRuntime);
+    (method->parameters.push_back(Detail::TypeOf<A>()), ...);
+    method->customAttributes.set_memory_label(kMemScriptingNativeRuntime);
+    method->invoker = &CallImplementation;
+    interfaceClass->methods.push_back(method);
+}
+
+struct DateTimeValue
+{
+    uint64_t ticks;
+};
 
 // Exception classes that add nothing to their base's layout.
 template<typename Layout>
@@ -76,12 +125,11 @@ void RegisterBuiltinClasses()
     DerivedException<Exception>("MissingMethodException", missingMember);
     ClassBuilder<Exception>(kCorlib, "System.Threading", "SynchronizationLockException").Parent(system).RegisterUnbound();
 
-    ScriptClass* enumeratorInterface = Detail::NewClassRecord();
-    enumeratorInterface->image = kCorlib;
-    enumeratorInterface->nameSpace = "System.Collections";
-    enumeratorInterface->name = "IEnumerator";
-    enumeratorInterface->flags = kClassInterface | kClassAbstract;
-    ClassSlot<Coroutine>::s_Class = RegisterClass(enumeratorInterface);
+    ScriptClass* enumeratorInterface = InterfaceClass("System.Collections", "IEnumerator");
+    InterfaceMethod<bool>(enumeratorInterface, "MoveNext");
+    InterfaceMethod<Object*>(enumeratorInterface, "get_Current");
+    InterfaceMethod<void>(enumeratorInterface, "Reset");
+    ClassSlot<Coroutine>::s_Class = enumeratorInterface;
     ClassBuilder<Enumerator>(kCorlib, "System.Collections", "CoroutineEnumerator")
         .Base<Object>()
         .Interface(enumeratorInterface)
@@ -89,6 +137,35 @@ void RegisterBuiltinClasses()
         .Method("MoveNext", &Enumerator::MoveNext)
         .Method("get_Current", &Enumerator::GetCurrent)
         .Register();
+
+    ScriptClass* disposable = InterfaceClass("System", "IDisposable");
+    InterfaceMethod<void>(disposable, "Dispose");
+    ScriptClass* collection = InterfaceClass("System.Collections", "ICollection");
+    InterfaceMethod<int32_t>(collection, "get_Count");
+    ScriptClass* listInterface = InterfaceClass("System.Collections", "IList");
+    listInterface->interfaces.push_back(collection);
+    InterfaceMethod<Object*, int32_t>(listInterface, "get_Item");
+    InterfaceMethod<void, int32_t, Object*>(listInterface, "set_Item");
+    InterfaceMethod<int32_t, Object*>(listInterface, "Add");
+    InterfaceMethod<void>(listInterface, "Clear");
+    ScriptClass* dictionary = InterfaceClass("System.Collections", "IDictionary");
+    dictionary->interfaces.push_back(collection);
+    InterfaceMethod<Object*, Object*>(dictionary, "get_Item");
+    InterfaceMethod<void, Object*, Object*>(dictionary, "set_Item");
+    InterfaceMethod<bool, Object*>(dictionary, "Contains");
+    InterfaceMethod<void, Object*>(dictionary, "Remove");
+    InterfaceMethod<void>(dictionary, "Clear");
+    // The engine only names these (to recognise them); no script here builds one.
+    NamedClass("System.Collections", "Hashtable", ClassOf<Object>(), 0)->interfaces.push_back(dictionary);
+    NamedClass("System.Collections", "ArrayList", ClassOf<Object>(), 0)->interfaces.push_back(listInterface);
+
+    ScriptClass* valueType = NamedClass("System", "ValueType", ClassOf<Object>(), 0);
+    NamedClass("System", "Enum", valueType, 0);
+    ClassBuilder<DateTimeValue>(kCorlib, "System", "DateTime").PointerFree().RegisterUnbound();
+    ScriptClass* attribute = NamedClass("System", "Attribute", ClassOf<Object>(), 0);
+    NamedClass("System", "AttributeUsageAttribute", attribute, kClassSealed);
+    NamedClass("System.Runtime.CompilerServices", "FixedBufferAttribute", attribute, kClassSealed);
+    NamedClass("System", "MulticastDelegate", DelegateClass(), 0);
 
     ScriptClass* list = Detail::NewClassRecord();
     list->image = kCorlib;

@@ -5,13 +5,14 @@
 
 namespace ScriptRuntime
 {
-namespace
-{
 ScriptClass* DelegateClass()
 {
     static ScriptClass* s_Class = ClassBuilder<Delegate>("mscorlib.dll", "System", "Delegate").Base<Object>().Register();
     return s_Class;
 }
+
+namespace
+{
 
 Delegate* FromList(Delegate* const* calls, int32_t count)
 {

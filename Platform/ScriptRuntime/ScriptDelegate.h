@@ -28,4 +28,7 @@ public:
     Object* DynamicInvoke(void** args);
     bool SameCall(const Delegate* other) const;
 };
+
+// "System.Delegate", registered on first use.
+ScriptClass* DelegateClass();
 } // namespace ScriptRuntime
