@@ -1,5 +1,7 @@
 #include "Runtime/Misc/UnusedAssetCollector.h"
 
+#include <limits>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -261,9 +263,11 @@ void MarkObjects(GarbageCollectorState& state)
     // Without a script class of engine objects there is nothing to scan for, and script
     // components are walked by their fields instead.
     ScriptingClassPtr engineObjectClass = state.scanScriptReferences ? FindEngineObjectClass() : nullptr;
+    // No cap on the reports: script objects of game objects and of destroyed objects are reached
+    // too, so a cap of the candidate count could leave a reached asset unreported and unload it.
     if (engineObjectClass != nullptr)
-        marker.scriptScan = ScriptingLivenessAllocate(engineObjectClass, static_cast<int32_t>(state.entries.size()), &MarkScriptObjectsReachable,
-                                                      &marker, nullptr, nullptr);
+        marker.scriptScan = ScriptingLivenessAllocate(engineObjectClass, std::numeric_limits<int32_t>::max(), &MarkScriptObjectsReachable, &marker,
+                                                      nullptr, nullptr);
     state.rootCounter = static_cast<int32_t>(state.roots.size());
     GlobalCallbacks::Get().collectUnloadRoots.Invoke(marker);
     if (marker.scriptScan != nullptr)

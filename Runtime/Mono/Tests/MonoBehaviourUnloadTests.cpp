@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
+#include "Platform/ScriptRuntime/ScriptList.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/UnusedAssetCollector.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -39,12 +40,14 @@ class HolderAsset : public DavorEngine::ScriptableObject
 public:
     Ref<DavorEngine::Object> m_Held;
     static Ref<DavorEngine::Object> s_Static;
+    static Ref<ScriptRuntime::List<Ref<DavorEngine::Object>>> s_Many;
 
     // Tells whether the native side still existed when it ran.
     void OnDisable() { s_Trace.push_back(m_CachedPtr != nullptr ? "OnDisable native" : "OnDisable gone"); }
 };
 
 Ref<DavorEngine::Object> HolderAsset::s_Static;
+Ref<ScriptRuntime::List<Ref<DavorEngine::Object>>> HolderAsset::s_Many;
 
 void RegisterScripts()
 {
@@ -59,6 +62,7 @@ void RegisterScripts()
         .Base<DavorEngine::ScriptableObject>()
         .Field("m_Held", &HolderAsset::m_Held)
         .StaticField("s_Static", &HolderAsset::s_Static)
+        .StaticField("s_Many", &HolderAsset::s_Many)
         .Method("OnDisable", &HolderAsset::OnDisable)
         .Register();
 }
@@ -84,6 +88,7 @@ protected:
     void TearDown() override
     {
         HolderAsset::s_Static = nullptr;
+        HolderAsset::s_Many = nullptr;
         MonoFixture::TearDown();
     }
 
@@ -167,5 +172,23 @@ TEST_F(UnloadFixture, AnUnreachedScriptAssetHearsOnDisableBeforeItAndWhatOnlyItH
     EXPECT_FALSE(Alive(heldByDropped));
     EXPECT_TRUE(Alive(kept.GetInstanceID()));
     EXPECT_TRUE(Alive(heldByKept));
+}
+TEST_F(UnloadFixture, ScriptCodeHoldingMoreObjectsThanTheCandidatesStillKeepsItsAssets)
+{
+    // Script objects of destroyed (or never bound) engine objects are reached too; however many
+    // there are, the asset among them is still found.
+    auto* many = ScriptRuntime::List<Ref<DavorEngine::Object>>::Create();
+    HolderAsset::s_Many = many;
+    for (int i = 0; i < 50; ++i)
+        many->Add(ScriptRuntime::New<DavorEngine::Object>());
+    DavorEngine::Object* wrapper = nullptr;
+    const InstanceID held = MakeAsset(&wrapper);
+    many->Add(wrapper);
+    for (int i = 0; i < 50; ++i)
+        many->Add(ScriptRuntime::New<DavorEngine::Object>());
+    wrapper = nullptr;
+
+    UnloadUnusedAssetsImmediate(true, false);
+    EXPECT_TRUE(Alive(held));
 }
 } // namespace MonoUnloadTests
