@@ -5,6 +5,8 @@
 #include "Modules/AssetBundle/AssetBundleFileSystem.h"
 #include "Modules/AssetBundle/IAssetBundle.h"
 #include "Modules/DavorWebRequestAssetBundle/DavorWebRequestAssetBundleModule.h"
+#include "Platform/ScriptRuntime/ScriptRuntime.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Utilities/Word.h"
@@ -24,6 +26,27 @@ TEST(AssetBundleModuleTest, ModuleStartInstallsTheInterfaceAndShutdownClearsIt)
     registry.GetShutdownCallbacks().Invoke(&registry);
     EXPECT_EQ(nullptr, GetIAssetBundle());
     EXPECT_FALSE(IsDavorWebRequestAssetBundleModulePresent());
+}
+
+TEST(AssetBundleModuleTest, ModuleStartWithTheScriptRuntimeRegistersTheBundleScriptClasses)
+{
+    ScriptRuntime::EnsureInitialized();
+    EXPECT_EQ(nullptr, FindScriptingClass("DavorEngine.AssetBundleModule.dll", "DavorEngine", "AssetBundle"));
+    InitializeModules(ModuleCallbackRegistry::Get());
+    struct
+    {
+        const char* assembly;
+        const char* nameSpace;
+        const char* name;
+    } classes[] = {
+        {"DavorEngine.AssetBundleModule.dll", "DavorEngine", "AssetBundle"},
+        {"DavorEngine.AssetBundleModule.dll", "DavorEngine", "AssetBundleCreateRequest"},
+        {"DavorEngine.AssetBundleModule.dll", "DavorEngine", "AssetBundleRequest"},
+        {"DavorEngine.DavorWebRequestAssetBundleModule.dll", "DavorEngine.Networking", "DownloadHandlerAssetBundle"},
+    };
+    for (const auto& c : classes)
+        EXPECT_NE(nullptr, FindScriptingClass(c.assembly, c.nameSpace, c.name)) << c.name;
+    ModuleCallbackRegistry::Get().GetShutdownCallbacks().Invoke(nullptr);
 }
 
 TEST(AssetBundleModuleTest, RedirectHandlerIsMountedOnlyWhileBundlesAreMounted)
