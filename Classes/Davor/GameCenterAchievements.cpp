@@ -492,9 +492,9 @@ namespace
 AchievementWrapper* s_AchievementWrapper = nullptr;
 LeaderboardWrapper* s_LeaderboardWrapper = nullptr;
 
-bool Present(GKGameCenterViewController* controller)
+bool Present(UIKitViewController* presenter, GKGameCenterViewController* controller)
 {
-    if (!GameKit::PresentViewController(ShellRootViewController(), controller, true))
+    if (!GameKit::PresentViewController(presenter, controller, true))
         return false;
     GameCenterApplyFocus(false);
     return true;
@@ -508,14 +508,14 @@ void Finish(GKGameCenterViewController* controller)
 }
 } // namespace
 
-bool AchievementWrapper::ShowAchievementsUI()
+bool AchievementWrapper::ShowAchievementsUI(UIKitViewController* presenter)
 {
     if (GetGameKitClass(kGKGameCenterViewController) == nullptr)
         return false;
     auto* controller = DAVOR_NEW(GKGameCenterViewController, kMemManager)();
     controller->delegate = this;
     controller->viewState = kViewStateAchievements;
-    if (!Present(controller))
+    if (!Present(presenter, controller))
     {
         DAVOR_DELETE(controller, kMemManager);
         return false;
@@ -533,7 +533,7 @@ void AchievementWrapper::GameCenterViewControllerDidFinish(GKGameCenterViewContr
     DAVOR_DELETE(this, kMemManager);
 }
 
-bool LeaderboardWrapper::ShowLeaderboardUI(const char* leaderboardIdentifier, int32_t timeScope)
+bool LeaderboardWrapper::ShowLeaderboardUI(UIKitViewController* presenter, const char* leaderboardIdentifier, int32_t timeScope)
 {
     if (GetGameKitClass(kGKGameCenterViewController) == nullptr)
         return false;
@@ -545,7 +545,7 @@ bool LeaderboardWrapper::ShowLeaderboardUI(const char* leaderboardIdentifier, in
         controller->leaderboardIdentifier = leaderboardIdentifier;
         controller->leaderboardTimeScope = timeScope;
     }
-    if (!Present(controller))
+    if (!Present(presenter, controller))
     {
         DAVOR_DELETE(controller, kMemManager);
         return false;
@@ -569,7 +569,7 @@ void GameCenterShowAchievementsUI()
         s_AchievementWrapper = DAVOR_NEW(AchievementWrapper, kMemManager)();
     else if (s_AchievementWrapper->m_AchievementsView != nullptr)
         return; // already up
-    if (!s_AchievementWrapper->ShowAchievementsUI())
+    if (!s_AchievementWrapper->ShowAchievementsUI(ShellRootViewController()))
     {
         DAVOR_DELETE(s_AchievementWrapper, kMemManager);
         s_AchievementWrapper = nullptr;
@@ -584,7 +584,7 @@ void ShowLeaderboards(const char* leaderboardIdentifier, int32_t timeScope)
         s_LeaderboardWrapper = DAVOR_NEW(LeaderboardWrapper, kMemManager)();
     else if (s_LeaderboardWrapper->m_LeaderboardController != nullptr)
         return; // already up
-    if (!s_LeaderboardWrapper->ShowLeaderboardUI(leaderboardIdentifier, timeScope))
+    if (!s_LeaderboardWrapper->ShowLeaderboardUI(ShellRootViewController(), leaderboardIdentifier, timeScope))
     {
         DAVOR_DELETE(s_LeaderboardWrapper, kMemManager);
         s_LeaderboardWrapper = nullptr;

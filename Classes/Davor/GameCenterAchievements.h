@@ -82,8 +82,9 @@ bool GameCenterCachedAchievementProgress(const char* identifier, double& percent
 class AchievementWrapper : public UIKitViewController, public GameKit::GKGameCenterControllerDelegate
 {
 public:
-    // False when the view could not be made or shown.
-    bool ShowAchievementsUI();
+    // Over the presenter (the application's root view controller); false when the view could not
+    // be made or shown. Once the player closes it, the wrapper deletes itself.
+    bool ShowAchievementsUI(UIKitViewController* presenter);
     void GameCenterViewControllerDidFinish(GameKit::GKGameCenterViewController* controller) override;
 
     GameKit::GKGameCenterViewController* m_AchievementsView = nullptr;
@@ -92,8 +93,8 @@ public:
 class LeaderboardWrapper : public UIKitViewController, public GameKit::GKGameCenterControllerDelegate
 {
 public:
-    // A null identifier shows every leaderboard.
-    bool ShowLeaderboardUI(const char* leaderboardIdentifier, int32_t timeScope);
+    // As ShowAchievementsUI; a null identifier shows every leaderboard.
+    bool ShowLeaderboardUI(UIKitViewController* presenter, const char* leaderboardIdentifier, int32_t timeScope);
     void GameCenterViewControllerDidFinish(GameKit::GKGameCenterViewController* controller) override;
 
     GameKit::GKGameCenterViewController* m_LeaderboardController = nullptr;

@@ -343,15 +343,19 @@ void AuthenticateAnswered(UIKitViewController* viewController, GKErrorPtr error)
     if (viewController != nullptr)
     {
         GameCenterQueueMainThreadWork([viewController] {
-            GameKit::PresentViewController(ShellRootViewController(), viewController, true);
+            // Focus is lost only while the view is really up.
+            if (!GameKit::PresentViewController(ShellRootViewController(), viewController, true))
+                return;
             s_AuthenticationViewShown = true;
             GameCenterApplyFocus(false);
         });
         return;
     }
     GameCenterQueueMainThreadWork([] {
-        if (s_AuthenticationViewShown.exchange(false))
-            GameCenterApplyFocus(true);
+        if (!s_AuthenticationViewShown.exchange(false))
+            return;
+        GameKit::DismissViewController(GameKit::PresentedViewController(ShellRootViewController()), true);
+        GameCenterApplyFocus(true);
     });
     GKLocalPlayer& player = GKLocalPlayer::Local();
     if (player.IsAuthenticated())

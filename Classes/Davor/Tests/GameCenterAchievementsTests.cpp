@@ -5,6 +5,9 @@
 #include <future>
 
 #include "Classes/Davor/Tests/GameCenterTestScripts.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerPause.h"
 
 namespace
 {
@@ -391,5 +394,81 @@ TEST_F(GameCenterAchievementsTest, ViewsAreNotShownWithoutAnApplicationControlle
     GameCenterShowLeaderboardUI();
     GameCenterShowSpecificLeaderboardUI("runs", 1);
     EXPECT_EQ(GameCenterLeaderboardWrapper(), nullptr);
+}
+} // namespace
+
+namespace
+{
+class GameCenterViewsTest : public GameCenterFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameCenterFixture::SetUp();
+        // The engine's focus follows the build settings manager.
+        ::Object* settings = ::Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic());
+        ASSERT_NE(settings, nullptr);
+        settings->Reset();
+        SetGlobalManager(kBuildSettingsIndex, settings);
+        SetPlayerFocus(true, true);
+    }
+    void TearDown() override
+    {
+        SetGlobalManager(kBuildSettingsIndex, nullptr);
+        GameCenterFixture::TearDown();
+    }
+
+    UIKitViewController m_Root;
+};
+
+TEST_F(GameCenterViewsTest, TheAchievementsViewTakesFocusUntilThePlayerClosesIt)
+{
+    auto* wrapper = DAVOR_NEW(AchievementWrapper, kMemManager)();
+    ASSERT_TRUE(wrapper->ShowAchievementsUI(&m_Root));
+    auto* view = static_cast<GameKit::GKGameCenterViewController*>(GameKit::PresentedViewController(&m_Root));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, wrapper->m_AchievementsView);
+    EXPECT_EQ(view->viewState, GameKit::kViewStateAchievements);
+    EXPECT_EQ(view->delegate, wrapper);
+    EXPECT_FALSE(GetPlayerFocus());
+    view->Finish(); // the wrapper goes with its view
+    EXPECT_EQ(GameKit::PresentedViewController(&m_Root), nullptr);
+    EXPECT_TRUE(GetPlayerFocus());
+}
+
+TEST_F(GameCenterViewsTest, TheLeaderboardViewShowsAllOrTheChosenLeaderboard)
+{
+    struct Case
+    {
+        const char* name;
+        const char* identifier;
+        int32_t timeScope;
+        const char* shownIdentifier;
+        int32_t shownTimeScope;
+    };
+    const Case cases[] = {{"all", nullptr, 1, "", GameKit::kTimeScopeToday}, {"chosen", "runs", 1, "runs", 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* wrapper = DAVOR_NEW(LeaderboardWrapper, kMemManager)();
+        ASSERT_TRUE(wrapper->ShowLeaderboardUI(&m_Root, c.identifier, c.timeScope));
+        auto* view = static_cast<GameKit::GKGameCenterViewController*>(GameKit::PresentedViewController(&m_Root));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->viewState, GameKit::kViewStateLeaderboards);
+        EXPECT_EQ(view->leaderboardIdentifier, c.shownIdentifier);
+        EXPECT_EQ(view->leaderboardTimeScope, c.shownTimeScope);
+        EXPECT_FALSE(GetPlayerFocus());
+        view->Finish();
+        EXPECT_TRUE(GetPlayerFocus());
+    }
+}
+
+TEST_F(GameCenterViewsTest, AViewThatCannotBeShownLeavesFocusAlone)
+{
+    auto* wrapper = DAVOR_NEW(AchievementWrapper, kMemManager)();
+    EXPECT_FALSE(wrapper->ShowAchievementsUI(nullptr));
+    EXPECT_EQ(wrapper->m_AchievementsView, nullptr);
+    EXPECT_TRUE(GetPlayerFocus());
+    DAVOR_DELETE(wrapper, kMemManager);
 }
 } // namespace
