@@ -78,7 +78,13 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callbackObject)
 {
     GameCenterScriptHoldPtr hold = std::make_shared<GameCenterScriptHold>(callbackObject);
     if (GetGameKitClass(kGKAchievementDescription) == nullptr)
+    {
+        // Without the service the scripts get the failure answer rather than none.
+        ScriptingArguments none;
+        QueueResult("ClearAchievementDescriptions", nullptr, 0);
+        GameCenterQueueCallback("TriggerAchievementDescriptionCallback", hold->Get(), none);
         return;
+    }
     GKAchievementDescription::LoadAll([hold](std::vector<std::shared_ptr<const GKAchievementDescription>> descriptions, GKErrorPtr error) {
         ScopedScriptingThreadAttach attach;
         ScriptingArguments none;
@@ -140,9 +146,7 @@ void GameCenterLoadAchievementDescriptions(ScriptingObjectPtr callbackObject)
 void GameCenterLoadAchievements(ScriptingObjectPtr callbackObject)
 {
     GameCenterScriptHoldPtr hold = std::make_shared<GameCenterScriptHold>(callbackObject);
-    if (GetGameKitClass(kGKAchievement) == nullptr)
-        return;
-    GKAchievement::LoadAchievements([hold](std::vector<GKAchievementPtr> achievements, GKErrorPtr error) {
+    auto answer = [hold](std::vector<GKAchievementPtr> achievements, GKErrorPtr error) {
         ScopedScriptingThreadAttach attach;
         ScriptingClassPtr elementClass = RecordClass("GcAchievementData");
         if (error != nullptr)
@@ -172,7 +176,13 @@ void GameCenterLoadAchievements(ScriptingObjectPtr callbackObject)
         arguments.AddObject(hold->Get());
         arguments.AddArray(array);
         GameCenterInvokeNow("AchievementCallbackWrapper", arguments);
-    });
+    };
+    if (GetGameKitClass(kGKAchievement) == nullptr)
+    {
+        answer({}, nullptr); // an empty array, as for a failed load
+        return;
+    }
+    GKAchievement::LoadAchievements(answer);
 }
 
 namespace
@@ -363,7 +373,13 @@ void GameCenterLoadScores(const char* leaderboardIdentifier, ScriptingObjectPtr 
 {
     GameCenterScriptHoldPtr hold = std::make_shared<GameCenterScriptHold>(callbackObject);
     if (GetGameKitClass(kGKLeaderboard) == nullptr)
+    {
+        ScriptingArguments arguments;
+        arguments.AddObject(hold->Get());
+        arguments.AddArray(ScriptingArrayNew(RecordClass("GcScoreData"), sizeof(GcScoreData), 0));
+        GameCenterInvokeNow("ScoreLoaderCallbackWrapper", arguments);
         return;
+    }
     auto leaderboard = std::make_shared<GKLeaderboard>();
     leaderboard->identifier = TextOrEmpty(leaderboardIdentifier);
     leaderboard->timeScope = kTimeScopeAllTime;
@@ -445,7 +461,10 @@ GameCenterLeaderboardRecord* GcLeaderboardLoadScores(ScriptingObjectPtr owner, c
         s_Records[record.get()] = record;
     }
     if (GetGameKitClass(kGKLeaderboard) == nullptr)
+    {
+        QueueResult("LeaderboardCallbackWrapper", callbackObject, 0);
         return record.get();
+    }
     GameCenterScriptHoldPtr hold = std::make_shared<GameCenterScriptHold>(callbackObject);
     LeaderboardRequest request{TextOrEmpty(leaderboardIdentifier), firstRank, count, playerScope, timeScope};
     std::vector<std::string> ids;

@@ -472,3 +472,38 @@ TEST_F(GameCenterViewsTest, AViewThatCannotBeShownLeavesFocusAlone)
     DAVOR_DELETE(wrapper, kMemManager);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameCenterAchievementsTest, WithoutTheFrameworkEveryOperationAnswersItsFailure)
+{
+    Service().SetFrameworkPresent(false);
+    GameCenterLoadAchievements(NewCallback());
+    GameCenterLoadScores("runs", NewCallback());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"AchievementCallbackWrapper", "ScoreLoaderCallbackWrapper"}));
+    EXPECT_TRUE(Calls()[0].arrayTexts.empty());
+    EXPECT_EQ(Calls()[1].ints, std::vector<int64_t>{0});
+
+    ClearCalls();
+    GameCenterLoadAchievementDescriptions(NewCallback());
+    GameCenterReportProgress("first-hit", 10, NewCallback());
+    GameCenterResetAllAchievements();
+    GameCenterReportScore(5, "runs", NewCallback());
+    GameCenterLeaderboardRecord* record = GcLeaderboardLoadScores(NewLeaderboardOwner(), "runs", 1, 10, nullptr, 0, 2, NewCallback());
+    EXPECT_FALSE(GcLeaderboardLoading(record));
+    EXPECT_TRUE(Calls().empty());
+    for (int frame = 0; frame < 6; ++frame)
+        Frame();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ClearAchievementDescriptions", "TriggerAchievementDescriptionCallback",
+                                                 "ProgressCallbackWrapper", "TriggerResetAchievementCallback",
+                                                 "ScoreCallbackWrapper", "LeaderboardCallbackWrapper"}));
+    for (const Call& call : Calls())
+    {
+        if (!call.ints.empty())
+        {
+            EXPECT_EQ(call.ints, std::vector<int64_t>{0}) << call.method;
+        }
+    }
+    GcLeaderboardDispose(record);
+}
+} // namespace
