@@ -524,13 +524,25 @@ bool RuntimeSceneManager::UnloadScene(LoadedScene* scene, bool destroyOwnedObjec
 
 void RuntimeSceneManager::DropUnloadingScenes()
 {
+    // The unloaded callbacks run script code, which may start loads or create and unload scenes:
+    // walk a held copy of the list and skip scenes that left it meanwhile.
+    dynamic_array<LoadedScene*> unloading(kMemTempAlloc);
     for (LoadedScene* scene : m_Scenes)
     {
-        if (scene->GetLoadState() != kSceneLoaded && scene->GetLoadState() != kSceneUnloading)
-            continue;
-        scene->SetLoadState(kSceneUnloading);
-        GlobalCallbacks::Get().sceneUnloaded.Invoke(scene->GetHandle());
+        scene->Retain();
+        unloading.push_back(scene);
     }
+    for (LoadedScene* scene : unloading)
+    {
+        const bool listed = std::find(m_Scenes.begin(), m_Scenes.end(), scene) != m_Scenes.end();
+        if (listed && (scene->GetLoadState() == kSceneLoaded || scene->GetLoadState() == kSceneUnloading))
+        {
+            scene->SetLoadState(kSceneUnloading);
+            GlobalCallbacks::Get().sceneUnloaded.Invoke(scene->GetHandle());
+        }
+    }
+    for (LoadedScene* scene : unloading)
+        scene->Release();
     dynamic_array<LoadedScene*> kept(kMemDynamicArray);
     for (LoadedScene* scene : m_Scenes)
     {

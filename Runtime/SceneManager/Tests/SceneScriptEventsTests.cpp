@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 
@@ -21,6 +22,8 @@ struct Scene
 };
 
 std::vector<std::string> s_Calls;
+// Runs inside Internal_SceneUnloaded when set.
+void (*s_OnUnloaded)() = nullptr;
 
 class SceneManager : public ScriptRuntime::Object
 {
@@ -29,7 +32,12 @@ public:
     {
         s_Calls.push_back("loaded " + std::to_string(scene.m_Handle) + " " + std::to_string(mode));
     }
-    static void Internal_SceneUnloaded(Scene scene) { s_Calls.push_back("unloaded " + std::to_string(scene.m_Handle)); }
+    static void Internal_SceneUnloaded(Scene scene)
+    {
+        s_Calls.push_back("unloaded " + std::to_string(scene.m_Handle));
+        if (s_OnUnloaded != nullptr)
+            s_OnUnloaded();
+    }
     static void Internal_ActiveSceneChanged(Scene previous, Scene next)
     {
         s_Calls.push_back("active " + std::to_string(previous.m_Handle) + " " + std::to_string(next.m_Handle));
@@ -73,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        DavorEngine::SceneManagement::s_OnUnloaded = nullptr;
         SetScriptingStaticCallRuntime(nullptr);
         SceneFixture::TearDown();
     }
@@ -111,6 +120,38 @@ TEST_F(SceneScriptEventsTest, ScriptsHearLoadsActivationsAndUnloadsWithTheirScen
     ASSERT_NE(nullptr, single);
     const std::string singleHandle = Handle(single);
     EXPECT_EQ((std::vector<std::string>{"unloaded " + addedHandle, "active 0 " + singleHandle, "loaded " + singleHandle + " 0"}), s_Calls);
+}
+std::string s_Level, s_Shared;
+
+TEST_F(SceneScriptEventsTest, ScriptsMayStartLoadsWhileASingleLoadUnloadsTheScenes)
+{
+    WriteScene("", s_Level, s_Shared);
+    RuntimeSceneManager& manager = GetSceneManager();
+    std::vector<std::string> unloaded;
+    for (int i = 0; i < 3; ++i)
+        unloaded.push_back("unloaded " + Handle(i == 0 ? manager.CreateInitialScene() : manager.CreateScene()));
+
+    // Every unloaded scene starts an additive load, growing the scene list while it is walked.
+    DavorEngine::SceneManagement::s_OnUnloaded = [] {
+        SceneLoadParameters additive;
+        additive.mode = kSceneLoadAdditive;
+        LoadSceneOperation* operation =
+            GetSceneManager().StartSceneLoad("Assets/Extra.scene", s_Level.c_str(), s_Shared.c_str(), 0, additive, nullptr);
+        operation->Release();
+    };
+    s_Calls.clear();
+    ASSERT_NE(nullptr, Load(s_Level, s_Shared, kSceneLoadSingle, "Assets/Main.scene"));
+    DavorEngine::SceneManagement::s_OnUnloaded = nullptr;
+
+    std::vector<std::string> heard;
+    for (const std::string& call : s_Calls)
+        if (call.rfind("unloaded ", 0) == 0)
+            heard.push_back(call);
+    EXPECT_EQ(unloaded, heard);
+    // The loads started meanwhile completed with the single one.
+    EXPECT_EQ(4u, manager.GetSceneCount());
+    for (size_t i = 0; i < manager.GetSceneCount(); ++i)
+        EXPECT_EQ(kSceneLoaded, manager.GetSceneAt(i)->GetLoadState());
 }
 } // namespace
 } // namespace scenetest
