@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/Modules/ModuleCallbackRegistry.h"
 
 // Stand-ins named like the component classes that other modules define.
 namespace
@@ -113,6 +114,27 @@ TEST_F(ComponentRequirementTest, RequiredClassesComeFromTheClassAndItsBases)
         {"Transform", {}},
         {"TestUnlisted", {}},
         {"AudioSource", {"Transform"}},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Names(FindRequiredComponents(Type(c.type))), c.required) << c.type;
+}
+
+TEST_F(ComponentRequirementTest, RegisteredModulesGiveTheSameRequirementsWithCoreReadOnce)
+{
+    // "Core" is read first and again among the registered descriptions: its pairs count once.
+    ModuleCallbackRegistry::Initialize(ModuleCallbackRegistry::Get());
+    const struct
+    {
+        const char* type;
+        NameList required;
+    } kCases[] = {
+        {"Camera", {"Transform"}},
+        {"Light", {"Transform", "Transform"}},
+        {"BoxCollider", {"Transform", "Transform"}},
+        {"Joint", {"Rigidbody"}},
+        {"TextMesh", {"Transform", "MeshRenderer"}},
+        {"AudioSource", {"Transform"}},
+        {"TestUnlisted", {}},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(Names(FindRequiredComponents(Type(c.type))), c.required) << c.type;
