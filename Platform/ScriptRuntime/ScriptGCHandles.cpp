@@ -141,6 +141,7 @@ void FreeGCHandle(uint32_t handle)
 }
 
 void CollectGarbage() { GC_gcollect(); }
+void CollectGarbageStep() { GC_collect_a_little(); }
 size_t GetHeapSize() { return GC_get_heap_size(); }
 
 // The engine's handle records, backed by this runtime.

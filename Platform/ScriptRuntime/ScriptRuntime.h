@@ -140,6 +140,8 @@ uint32_t NewWeakGCHandle(Object* object);
 Object* GetGCHandleTarget(uint32_t handle);
 void FreeGCHandle(uint32_t handle);
 void CollectGarbage();
+// A short piece of collection work, for moments when a full collection would cost too much.
+void CollectGarbageStep();
 size_t GetHeapSize();
 // Runs pending finalizers on the calling thread (the finalizer thread does this on its own).
 void RunPendingFinalizers();

@@ -18,6 +18,7 @@
 #include "Runtime/PreloadManager/IntegrationQueue.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -276,6 +277,8 @@ void AfterLevelLoadedHousekeeping()
 {
     GlobalCallbacks::Get().levelLoaded.Invoke();
     ClearLogMessageOnceSet();
+    // What the old scenes' scripts left behind starts going now.
+    ScriptingGarbageCollectStep();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
     if (QualitySettings* quality = GetQualitySettingsPtr())

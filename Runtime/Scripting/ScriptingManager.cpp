@@ -79,7 +79,8 @@ ScriptingMethodPtr GetMethodByName(ScriptingClassPtr klass, const char* methodNa
     return GetScriptingMethodByNameWithFlags(klass, methodName, argumentCount, 0);
 }
 
-const ScriptingStaticCallRuntime kStaticCallRuntime = {&FindScriptingClass, &GetMethodByName, &InvokeStatic, &InvokeStaticWithInt, &InvokeStaticWithArguments};
+const ScriptingStaticCallRuntime kStaticCallRuntime = {&FindScriptingClass, &GetMethodByName, &InvokeStatic, &InvokeStaticWithInt, &InvokeStaticWithArguments,
+                                                     &ScriptRuntime::CollectGarbageStep};
 } // namespace
 
 ScriptingClassPtr FindScriptingClass(const char* assemblyFileName, const char* classNamespace, const char* className)

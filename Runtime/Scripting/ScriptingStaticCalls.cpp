@@ -44,3 +44,9 @@ void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** 
         return;
     s_Runtime->invokeStaticWithArguments(method, arguments);
 }
+
+void ScriptingGarbageCollectStep()
+{
+    if (s_Runtime != nullptr && s_Runtime->collectGarbageStep != nullptr)
+        s_Runtime->collectGarbageStep();
+}

@@ -1,7 +1,7 @@
-// Lookups of script classes and methods by name and calls of static script methods, as engine
-// code that runs scripted hooks (start-up, scene events) needs them. The script runtime
-// installs its implementation when it starts; while none is installed there are no script
-// classes, so every lookup answers null and nothing is called.
+// Lookups of script classes and methods by name, calls of static script methods and a step of the
+// script collector, as engine code that runs scripted hooks (start-up, scene events) needs them.
+// The script runtime installs its implementation when it starts; while none is installed there
+// are no script classes, so every lookup answers null and nothing is called.
 #pragma once
 
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -17,6 +17,8 @@ struct ScriptingStaticCallRuntime
     // The same with the method's own arguments: each entry is the address of a value (for a
     // value type, of its data) or, for a reference argument, the script object itself.
     void (*invokeStaticWithArguments)(ScriptingMethodPtr method, void** arguments) = nullptr;
+    // A step of the script collector's work.
+    void (*collectGarbageStep)() = nullptr;
 };
 
 // Null uninstalls.
@@ -30,3 +32,5 @@ void InvokeStaticScriptingMethod(ScriptingMethodPtr method);
 void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument);
 // arguments holds one entry per parameter of the method (see invokeStaticWithArguments).
 void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** arguments);
+// A step of the script runtime's garbage collection; nothing without a runtime.
+void ScriptingGarbageCollectStep();
