@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "Classes/Davor/DisplayManager.h"
+#include "Classes/Davor/TouchRecognizerDelivery.h"
 #include "Classes/DavorAppController.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/InputScript.h"
@@ -128,6 +129,13 @@ void PumpSDLEvents()
             continue;
         if (s_SDLInput != nullptr)
             s_SDLInput->HandleEvent(event);
+        // A finger, or the mouse standing for one, also reaches the gesture recognizers on top.
+        const bool mouse = (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+            event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID;
+        if (event.type == SDL_FINGERDOWN || (mouse && event.type == SDL_MOUSEBUTTONDOWN))
+            DeliverTouchToRecognizers(ShellRootViewController(), true);
+        else if (event.type == SDL_FINGERUP || (mouse && event.type == SDL_MOUSEBUTTONUP))
+            DeliverTouchToRecognizers(ShellRootViewController(), false);
     }
 }
 } // namespace
