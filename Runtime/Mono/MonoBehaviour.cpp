@@ -30,13 +30,16 @@ template <class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    m_ManagedRef.Transfer(*this, transfer, true);
     transfer.Transfer(m_Name, "m_Name", static_cast<TransferMetaFlags>(0x80001));
     transfer.Align();
     // Then the script instance's own serialized fields.
-    if (m_ScriptCache != nullptr)
-        TransferManagedObject(transfer, GetInstance(), m_ScriptCache->klass, &m_ScriptCache->fieldCommands);
+    m_ManagedRef.Transfer(*this, transfer, false);
 }
+
+const ManagedObjectHostAccessor kMonoBehaviourHostAccessor = [](Object& object) -> IManagedObjectHost* {
+    return static_cast<MonoBehaviour*>(&object);
+};
 
 namespace
 {
@@ -51,9 +54,6 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, CreationMode mode)
     , m_UpdateNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
-    , m_ScriptCache(nullptr)
-    , m_Methods(nullptr)
-    , m_MethodCount(0)
     , m_DidAwake(0)
     , m_DidStart(0)
     , m_UseGUILayout(1)
@@ -64,8 +64,7 @@ MonoBehaviour::MonoBehaviour(MemLabelId label, CreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
-    ReleaseInstance();
-    ReleaseCache();
+    m_ManagedRef.Release(*this);
 }
 
 void MonoBehaviour::InitializeClass()
@@ -90,47 +89,11 @@ void MonoBehaviour::RegisterMessageHandlers(MessageHandler& handler)
 void MonoBehaviour::CleanupBeforeDelete()
 {
     LeaveUpdateLists();
-    ReleaseInstance();
-    ReleaseCache();
+    m_ManagedRef.Release(*this);
     Behaviour::CleanupBeforeDelete();
 }
 
 // ---- Script and instance ----
-
-void MonoBehaviour::SetCache(MonoScriptCache* cache)
-{
-    if (cache == m_ScriptCache)
-        return;
-    if (cache != nullptr)
-        cache->Retain();
-    ReleaseCache();
-    m_ScriptCache = cache;
-    m_Methods = cache != nullptr && !cache->methods.empty() ? cache->methods.data() : nullptr;
-    m_MethodCount = cache != nullptr ? cache->methods.size() : 0;
-}
-
-void MonoBehaviour::ReleaseCache()
-{
-    MonoScriptCache* cache = m_ScriptCache;
-    m_ScriptCache = nullptr;
-    m_Methods = nullptr;
-    m_MethodCount = 0;
-    if (cache != nullptr)
-        cache->Release();
-}
-
-MonoScript* MonoBehaviour::GetScript() const
-{
-    Object* object = Object::FindRegisteredObject(m_Script.GetInstanceID());
-    return object != nullptr && object->Is<MonoScript>() ? static_cast<MonoScript*>(object) : nullptr;
-}
-
-core::string MonoBehaviour::GetScriptFullClassName() const
-{
-    if (MonoScript* script = GetScript())
-        return script->GetScriptFullClassName();
-    return core::string();
-}
 
 void MonoBehaviour::ReportMissingScript() const
 {
@@ -143,69 +106,35 @@ void MonoBehaviour::ReportMissingScript() const
 
 core::string MonoBehaviour::GetScriptErrorMessage() const
 {
-    core::string message;
-    FormatScriptErrorMessage(m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeClassNotFound,
-                             GetScriptFullClassName().c_str(), message);
-    return message;
+    // A behaviour never given a script reads as one whose script is missing.
+    if (GetScriptCache() == nullptr)
+    {
+        core::string message;
+        FormatScriptErrorMessage(kScriptTypeClassNotFound, GetScriptFullClassName().c_str(), message);
+        return message;
+    }
+    return m_ManagedRef.GetClassError();
 }
 
 bool MonoBehaviour::CanAssignScript(MonoScript* script) const
 {
-    if (script == nullptr)
-        return true;
-    const int32_t type = script->GetScriptCache() != nullptr ? script->GetScriptCache()->scriptType : -1;
-    if (m_GameObject != nullptr)
-        return type != kScriptTypeScriptableObjectDerived;
-    if (GetScript() == nullptr)
-        return true;
-    if (GetScriptType() == kScriptTypeScriptableObjectDerived)
-        return type != kScriptTypeMonoBehaviourDerived;
-    return type != kScriptTypeScriptableObjectDerived;
+    return m_ManagedRef.CanUseScript(const_cast<MonoBehaviour&>(*this), script != nullptr ? script->GetInstanceID() : kInstanceIDNone);
 }
 
 bool MonoBehaviour::SetScript(MonoScript* script, ScriptingObjectPtr existingInstance)
 {
-    ReleaseInstance();
-    m_Script = PPtr<MonoScript>(script);
-    SetCache(script != nullptr ? script->GetScriptCache() : nullptr);
-    if (script == nullptr)
-        return false;
-    const int32_t type = GetScriptType();
-    if (type == kScriptTypeClassIsAbstract)
-    {
-        ErrorStringObjectID(FormatString("Can not create instance of abstract class '%s'.", script->GetScriptFullClassName().c_str()),
-                            GetInstanceID());
-        return false;
-    }
-    if (type != kScriptTypeMonoBehaviourDerived && type != kScriptTypeScriptableObjectDerived)
-    {
-        ErrorStringObjectID(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
-                                         script->GetScriptFullClassName().c_str()),
-                            GetInstanceID());
-        return false;
-    }
-    ScriptingObjectPtr instance = nullptr;
-    if (existingInstance != nullptr)
-        instance = BindScriptingWrapper(existingInstance, this);
-    else
-    {
-        ScriptingExceptionPtr exception = nullptr;
-        instance = ScriptingObjectNewBoundWithDefaultConstructor(GetClass(), this, &exception);
-        if (exception != nullptr)
-            LogScriptingException(exception, GetInstanceID(), nullptr, true);
-    }
-    if (instance == nullptr)
-    {
-        ErrorStringObjectID(FormatString("The script '%s' could not be instantiated!", script->GetScriptFullClassName().c_str()),
-                            GetInstanceID());
-        return false;
-    }
-    return true;
+    m_ManagedRef.SetScript(*this, script != nullptr ? script->GetInstanceID() : kInstanceIDNone, existingInstance);
+    if (HasInstance())
+        return true;
+    // Say why a script whose class cannot be instantiated got no instance.
+    if (script != nullptr && GetScriptCache() != nullptr && !m_ManagedRef.IsValidClassKind(*this, GetScriptType()))
+        m_ManagedRef.CanInstantiate(script, GetClass());
+    return false;
 }
 
 void MonoBehaviour::ReleaseInstance()
 {
-    Object::SetCachedScriptingObject(nullptr);
+    m_ManagedRef.SetInstance(*this, nullptr);
 }
 
 // ---- Naming ----
@@ -290,7 +219,7 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
 
 void MonoBehaviour::JoinUpdateLists()
 {
-    const int32_t order = m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
+    const int32_t order = m_ManagedRef.GetExecutionOrder();
     if (GetMethod(kScriptSlotUpdate) != nullptr)
         GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
     if (GetMethod(kScriptSlotFixedUpdate) != nullptr)
@@ -375,7 +304,7 @@ void MonoBehaviour::AwakeAfterLoad(AwakeMode mode)
         const bool disabledOnActive = !stateMachine && active;
         const bool scriptableObject = GetScriptType() == kScriptTypeScriptableObjectDerived && !stateMachine;
         const bool stateMachineRuns = stateMachine && GetEnabled() &&
-                                      (m_ScriptCache->sharedBetweenAnimators != 0 || !IsPersistent());
+                                      (GetScriptCache()->sharedBetweenAnimators != 0 || !IsPersistent());
         if (disabledOnActive || scriptableObject || stateMachineRuns)
         {
             CallAwake();
@@ -420,22 +349,6 @@ void MonoBehaviour::WillRemove()
     }
     if (IsInstanceAlive())
         CallMethodSlot(kScriptSlotOnDestroy);
-}
-
-bool MonoBehaviour::CallDisableBeforeDestroy()
-{
-    if (!HasInstance())
-        return true;
-    const bool stateMachine = IsStateMachineScript();
-    const bool scriptableObject = GetScriptType() == kScriptTypeScriptableObjectDerived && !stateMachine;
-    const bool stateMachineRuns = stateMachine && (m_ScriptCache->sharedBetweenAnimators != 0 || !IsPersistent());
-    if (scriptableObject || stateMachineRuns)
-    {
-        CallMethodSlot(kScriptSlotOnDisable);
-        if (IsInstanceAlive())
-            CallMethodSlot(kScriptSlotOnDisableInternal);
-    }
-    return IsInstanceAlive();
 }
 
 uint32_t MonoBehaviour::GetSupportedMessages()

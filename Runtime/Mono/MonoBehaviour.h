@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Mono/ManagedMonoBehaviourRef.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -17,7 +18,7 @@
 class MonoScript;
 struct Coroutine;
 
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
 {
     DAVOR_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
 public:
@@ -46,18 +47,18 @@ public:
     void RemoveFromManager() override;
 
     // ---- The script ----
-    // Takes the script's shared cache and creates the instance (or binds the given one). Logs and
-    // keeps no instance when the script's class cannot be instantiated.
+    // The reference to the script, its class cache and the instance.
+    ManagedMonoBehaviourRef& GetManagedRef() { return m_ManagedRef; }
+    const ManagedMonoBehaviourRef& GetManagedRef() const { return m_ManagedRef; }
+    SerializableManagedRef* GetManagedReference() override { return &m_ManagedRef; }
+    // Assigns the script (or binds the given instance); true when the behaviour then holds an
+    // instance. Logs why a script whose class cannot be instantiated gets none.
     bool SetScript(MonoScript* script, ScriptingObjectPtr existingInstance = nullptr);
-    MonoScript* GetScript() const;
-    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
-    ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr; }
+    MonoScript* GetScript() const { return m_ManagedRef.GetLoadedScript(); }
+    MonoScriptCache* GetScriptCache() const { return m_ManagedRef.GetScriptCache(); }
+    ScriptingClassPtr GetClass() const { return m_ManagedRef.GetScriptCacheClass(); }
     // The script instance: the script object this engine object holds, or null.
-    ScriptingObjectPtr GetInstance() const
-    {
-        const ScriptingGCHandle& handle = GetCachedScriptingObjectHandle();
-        return handle.m_Kind == ScriptingGCHandle::kKindDirect ? handle.m_Object : GetCachedScriptingObject();
-    }
+    ScriptingObjectPtr GetInstance() const { return m_ManagedRef.GetInstance(*this); }
     // An instance that still has its native side (its wrapper's native pointer, the word after the
     // object header, is set).
     bool IsInstanceAlive() const
@@ -70,14 +71,15 @@ public:
     bool IsManagedObjectHost() const override { return true; }
     // Cuts the instance from this behaviour (scripts then see it as destroyed) and lets it go.
     void ReleaseInstance();
-    ScriptingMethodPtr GetMethod(int32_t slot) const
+    ScriptingMethodPtr GetMethod(int32_t slot) const { return m_ManagedRef.GetMethod(slot); }
+    bool IsStateMachineScript() const
     {
-        return m_Methods != nullptr && slot >= 0 && static_cast<size_t>(slot) < m_MethodCount ? m_Methods[slot] : nullptr;
+        const MonoScriptCache* cache = GetScriptCache();
+        return cache != nullptr && cache->isStateMachine != 0;
     }
-    bool IsStateMachineScript() const { return m_ScriptCache != nullptr && m_ScriptCache->isStateMachine != 0; }
-    int32_t GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : -1; }
+    int32_t GetScriptType() const { return m_ManagedRef.GetScriptKind(); }
     // "Namespace.Class" of the script, or empty.
-    core::string GetScriptFullClassName() const;
+    core::string GetScriptFullClassName() const { return m_ManagedRef.GetScriptFullClassName(); }
     // Warns when the behaviour has no script class.
     void ReportMissingScript() const;
     // Empty for a usable script, else why it cannot run.
@@ -92,7 +94,7 @@ public:
     void CallStart();
     void CallUpdateMethod(int32_t slot);
     // Before a host that is not a component is destroyed: OnDisable for scriptable objects.
-    bool CallDisableBeforeDestroy();
+    bool CallDisableBeforeDestroy() { return m_ManagedRef.PrepareForDestroy(*this); }
     // Calls the slot's method on the instance with the behaviour as log context; true when it
     // raised nothing.
     bool CallMethodSlot(int32_t slot);
@@ -113,10 +115,9 @@ public:
     DAVOR_DECLARE_OBJECT_TRANSFERS()
 
 private:
+    friend class ManagedMonoBehaviourRef;
     static constexpr size_t kScriptObjectHeaderSize = 2 * sizeof(void*);
     bool InvokeWithoutArguments(ScriptingMethodPtr method) const;
-    void SetCache(MonoScriptCache* cache);
-    void ReleaseCache();
     void JoinUpdateLists();
     void LeaveUpdateLists();
 
@@ -125,10 +126,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
-    PPtr<MonoScript> m_Script;
-    MonoScriptCache* m_ScriptCache;
-    const ScriptingMethodPtr* m_Methods;
-    size_t m_MethodCount;
+    ManagedMonoBehaviourRef m_ManagedRef;
     uint8_t m_DidAwake;
     uint8_t m_DidStart;
     uint8_t m_UseGUILayout;
@@ -137,6 +135,9 @@ private:
 
 // Called by the delayed-call manager for a queued Start.
 bool MonoBehaviourCallStartDelayed(Object* object, void* userData);
+
+// The value of MonoBehaviour's host class attribute.
+extern const ManagedObjectHostAccessor kMonoBehaviourHostAccessor;
 
 // True for a registered object whose native type is MonoBehaviour.
 bool IsObjectMonoBehaviour(const Object* object);

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptClasses.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Serialize/ClassIDRenameTable.h"
 #include "Runtime/Serialize/Managed/ManagedCommandList.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -283,7 +284,10 @@ bool RegisterMonoClasses()
     constexpr const char* kModule = "Core";
     bool ok = RegisterObjectClass<MonoScript>(kModule);
     ok &= RegisterObjectClass<MonoManager>(kModule);
-    ok &= RegisterObjectClass<MonoBehaviour>(kModule, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass);
+    // The behaviour hands out its script reference through the host attribute.
+    static const TypeAttribute kBehaviourAttributes[] = {{&ManagedObjectHostAttribute, &kMonoBehaviourHostAccessor}};
+    ok &= RegisterObjectClass<MonoBehaviour>(kModule, &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass,
+                                             kBehaviourAttributes, 1);
     return ok;
 }
 

@@ -11,7 +11,8 @@
 extern TypeAttributeKind FormerClassIDAttribute;
 // Value: const FormerClassIDList*.
 extern TypeAttributeKind FormerClassIDListAttribute;
-// Carried by classes whose instances host a managed script instance; no value.
+// Carried by classes whose instances host a managed script instance; value: const
+// ManagedObjectHostAccessor* (Runtime/Serialize/Managed/SerializableManagedRef.h), or null.
 extern TypeAttributeKind ManagedObjectHostAttribute;
 
 struct FormerClassIDList
