@@ -497,6 +497,15 @@ void FormatScriptErrorMessage(int32_t scriptType, const char* fullClassName, cor
     const char* name = fullClassName != nullptr && fullClassName[0] != '\0' ? fullClassName : "Unknown";
     switch (scriptType)
     {
+        case kScriptTypeNotInitialized:
+            out = FormatString("The class named '%s' is not yet initialized!", name);
+            break;
+        case kScriptTypeClassDoesNotExist:
+            out = FormatString("The class named '%s' does not exist!", name);
+            break;
+        case kScriptTypeClassIsInterface:
+            out = FormatString("The class named '%s' is an interface. The script can't be an interface!", name);
+            break;
         case kScriptTypeNotInherited:
             out = FormatString("The class named '%s' is not derived from MonoBehaviour or ScriptableObject!", name);
             break;

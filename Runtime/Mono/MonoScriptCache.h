@@ -18,8 +18,11 @@ enum MonoScriptType : int32_t
 {
     kScriptTypeMonoBehaviourDerived = 0,
     kScriptTypeScriptableObjectDerived = 1,
+    kScriptTypeNotInitialized = -1,
     kScriptTypeNotInherited = -2,
+    kScriptTypeClassDoesNotExist = -3,
     kScriptTypeClassIsAbstract = -4,
+    kScriptTypeClassIsInterface = -5,
     kScriptTypeClassIsGeneric = -6,
     kScriptTypeClassNotFound = -7,
 };

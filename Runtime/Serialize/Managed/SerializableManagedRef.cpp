@@ -247,10 +247,7 @@ void SerializableManagedRef::TransferImpl(Object& host, TransferFunction& transf
     {
         PPtr<MonoScript> script = m_Script;
         transfer.Transfer(script, "m_Script");
-        bool assign = transfer.IsReading();
-        if constexpr (requires { transfer.IsWriteBack(); })
-            assign = transfer.IsWriteBack();
-        if (assign)
+        if (transfer.IsReading() || (transfer.IsRemapPPtrTransfer() && transfer.IsWriteBack()))
             SetScript(host, script.GetInstanceID(), nullptr);
         return;
     }
