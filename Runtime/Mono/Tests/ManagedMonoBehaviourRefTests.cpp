@@ -128,6 +128,9 @@ TEST_F(ManagedRefTest, AssigningByClassFindsTheScriptOrUsesTheClassItself)
     EXPECT_EQ(other->GetManagedRef().GetScriptCacheClass(), TestClass("DerivedLifecycleScript"));
     EXPECT_TRUE(other->HasInstance());
     EXPECT_EQ(other->GetScriptFullClassName(), core::string("MonoTests.DerivedLifecycleScript"));
+    // Methods are found in the class and its bases.
+    EXPECT_NE(other->GetManagedRef().FindMethod(*other, "Ping"), nullptr);
+    EXPECT_EQ(other->GetManagedRef().FindMethod(*other, "NoSuchMethod"), nullptr);
 
     // Cloning: by script when there is one, else by class.
     MonoBehaviour* byScript = NewHost();
