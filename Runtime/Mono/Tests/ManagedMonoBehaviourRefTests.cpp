@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 using namespace monotest;
 
@@ -300,5 +302,35 @@ TEST_F(ManagedRefTest, ReadingTheStoredFormAssignsTheScriptBeforeItsFields)
     EXPECT_EQ(target->GetScript(), other);
     EXPECT_EQ(target->GetClass(), TestClass("OrderedScript"));
     DeleteObjectImmediately(target);
+}
+
+TEST_F(ManagedRefTest, TheTypeTreePutsTheScriptBeforeTheNameAndTheFieldsAfter)
+{
+    GameObject& go = Make("described");
+    MonoBehaviour& behaviour = AddScript(go, "FieldScript");
+    TypeTree tree;
+    TypeTreeBuildTransfer builder(tree, 0, &behaviour, 0);
+    behaviour.TransferTypeTree(builder);
+    std::vector<std::string> top;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.NextSibling())
+        top.push_back(std::string(it.Name()) + ":" + it.TypeName());
+    const auto script = std::find(top.begin(), top.end(), "m_Script:PPtr<MonoScript>");
+    const auto name = std::find(top.begin(), top.end(), "m_Name:string");
+    const auto count = std::find(top.begin(), top.end(), "m_Count:int");
+    ASSERT_NE(script, top.end());
+    ASSERT_NE(name, top.end());
+    ASSERT_NE(count, top.end());
+    EXPECT_LT(script, name);
+    EXPECT_LT(name, count);
+    EXPECT_EQ(tree.Root().FindChildByPath("m_Script").GetNode().m_MetaFlag, 0u);
+
+    // Without an instance the fields are left out.
+    MonoBehaviour* bare = NewHost();
+    TypeTree bareTree;
+    TypeTreeBuildTransfer bareBuilder(bareTree, 0, bare, 0);
+    bare->TransferTypeTree(bareBuilder);
+    EXPECT_TRUE(bareTree.Root().FindChildByPath("m_Count").IsNull());
+    EXPECT_FALSE(bareTree.Root().FindChildByPath("m_Script").IsNull());
+    DeleteObjectImmediately(bare);
 }
 } // namespace
