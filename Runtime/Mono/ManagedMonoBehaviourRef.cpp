@@ -49,7 +49,8 @@ bool ManagedMonoBehaviourRef::PrepareForDestroy(Object& host)
     return behaviour.IsInstanceAlive();
 }
 
-void ManagedMonoBehaviourRef::RebuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existingInstance)
+void ManagedMonoBehaviourRef::RebuildInstance(Object& host, ScriptingClassPtr klass,
+                                              ScriptingObjectPtr existingInstance)
 {
     MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(host);
     // The update lists hold the behaviour under its script's methods and order: leave them while
@@ -100,8 +101,9 @@ bool ManagedMonoBehaviourRef::CanInstantiate(MonoScript* script, ScriptingClassP
     }
     if (IsInstantiableKind(kind))
         return true;
-    ErrorString(FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
-                             GetClassFullName(klass).c_str()));
+    ErrorString(
+        FormatString("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                     GetClassFullName(klass).c_str()));
     return false;
 }
 

@@ -25,7 +25,8 @@ public:
 
     ScriptingMethodPtr GetMethod(int32_t slot) const
     {
-        return m_Methods != nullptr && slot >= 0 && static_cast<size_t>(slot) < m_MethodCount ? m_Methods[slot] : nullptr;
+        return m_Methods != nullptr && slot >= 0 && static_cast<size_t>(slot) < m_MethodCount ? m_Methods[slot]
+                                                                                              : nullptr;
     }
 
 private:

@@ -26,7 +26,8 @@ class ManagedRefTest : public MonoFixture
 protected:
     MonoBehaviour* NewHost()
     {
-        return static_cast<MonoBehaviour*>(::Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic()));
+        return static_cast<MonoBehaviour*>(
+            ::Object::CreateByType(MonoBehaviour::GetTypeStatic(), MonoBehaviour::GetTypeStatic()));
     }
     MonoScript* Script(const char* className) { return m_Mono->RegisterRuntimeScript(TestClass(className)); }
 };
@@ -35,7 +36,10 @@ class SwapFunctor : public GenerateIDFunctor
 {
 public:
     SwapFunctor(InstanceID from, InstanceID to) : m_From(from), m_To(to) {}
-    InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags) override { return oldID == m_From ? m_To : oldID; }
+    InstanceID GenerateInstanceID(InstanceID oldID, TransferMetaFlags) override
+    {
+        return oldID == m_From ? m_To : oldID;
+    }
 
 private:
     InstanceID m_From;
@@ -160,8 +164,9 @@ TEST_F(ManagedRefTest, FindingTheScriptOfAClassChecksTheClass)
     log.messages.clear();
     Script("NotAComponent");
     EXPECT_EQ(ref.FindScriptForClass(TestClass("NotAComponent")), nullptr);
-    EXPECT_EQ(log.messages, (Strings{"Instance of MonoTests.NotAComponent couldn't be created. The the script class needs to "
-                                     "derive from ScriptableObject."}));
+    EXPECT_EQ(log.messages,
+              (Strings{"Instance of MonoTests.NotAComponent couldn't be created. The the script class needs to "
+                       "derive from ScriptableObject."}));
     log.messages.clear();
     // A class with no script is not an error.
     EXPECT_EQ(ref.FindScriptForClass(TestClass("SignalScript")), nullptr);
@@ -177,8 +182,9 @@ TEST_F(ManagedRefTest, AnUnusableClassGetsNoInstanceAndAWarningWithItsReason)
     ref.SetScript(*host, Script("NotAComponent")->GetInstanceID());
     EXPECT_FALSE(host->HasInstance());
     EXPECT_EQ(ref.GetScriptKind(), kScriptTypeNotInherited);
-    EXPECT_EQ(log.messages,
-              (Strings{"The class named 'MonoTests.NotAComponent' is not derived from MonoBehaviour or ScriptableObject!"}));
+    EXPECT_EQ(
+        log.messages,
+        (Strings{"The class named 'MonoTests.NotAComponent' is not derived from MonoBehaviour or ScriptableObject!"}));
     EXPECT_FALSE(ref.IsValidClassKind(*host, kScriptTypeNotInherited));
     EXPECT_TRUE(ref.IsValidClassKind(*host, 2));
     EXPECT_EQ(ref.FindMethod(*host, "Ping"), nullptr);

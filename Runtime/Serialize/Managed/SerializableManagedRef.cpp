@@ -76,7 +76,8 @@ bool SerializableManagedRef::CanUseScript(Object&, InstanceID) const
 
 bool SerializableManagedRef::CanInstantiate(MonoScript* script, ScriptingClassPtr klass) const
 {
-    const int32_t kind = script != nullptr && script->GetScriptCache() != nullptr ? script->GetScriptCache()->scriptType : -1;
+    const int32_t kind =
+        script != nullptr && script->GetScriptCache() != nullptr ? script->GetScriptCache()->scriptType : -1;
     if (kind == kScriptTypeClassIsAbstract)
     {
         ErrorString(FormatString("Can not create instance of abstract class '%s'.", GetClassFullName(klass).c_str()));
@@ -167,8 +168,9 @@ void SerializableManagedRef::RebuildInstance(Object& host, ScriptingClassPtr kla
     if (exception != nullptr)
         LogScriptingException(reinterpret_cast<ScriptingExceptionPtr>(exception), host.GetInstanceID(), nullptr, true);
     if (instance == nullptr && IsWorldPlaying())
-        WarningStringObjectID(FormatString("The script '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
-                              host.GetInstanceID());
+        WarningStringObjectID(
+            FormatString("The script '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            host.GetInstanceID());
 }
 
 MonoScript* SerializableManagedRef::FindScriptForClass(ScriptingClassPtr klass) const
@@ -215,7 +217,8 @@ core::string SerializableManagedRef::GetScriptClassName() const
 
 core::string SerializableManagedRef::GetClassFullName(ScriptingClassPtr klass)
 {
-    return klass != nullptr ? JoinClassName(GetScriptingClassNamespace(klass), GetScriptingClassName(klass)) : core::string();
+    return klass != nullptr ? JoinClassName(GetScriptingClassNamespace(klass), GetScriptingClassName(klass))
+                            : core::string();
 }
 
 ScriptingClassPtr SerializableManagedRef::GetScriptCacheClass() const

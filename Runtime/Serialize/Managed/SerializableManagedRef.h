@@ -56,7 +56,8 @@ public:
     void CopyScriptFrom(Object& host, const SerializableManagedRef& other);
     // Releases, takes the cache of the script's class (or of `klass`) when none is held, checks
     // the class kind and creates or binds the instance.
-    void RebuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existingInstance, MonoScript* script);
+    void RebuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existingInstance,
+                         MonoScript* script);
     // The registered script asset whose class is `klass`, when that class may be instantiated.
     MonoScript* FindScriptForClass(ScriptingClassPtr klass) const;
 
@@ -87,8 +88,7 @@ protected:
     void ReleaseScriptCache();
 
 private:
-    template <class TransferFunction>
-    void TransferImpl(Object& host, TransferFunction& transfer, bool header);
+    template <class TransferFunction> void TransferImpl(Object& host, TransferFunction& transfer, bool header);
 
     PPtr<MonoScript> m_Script;
     MonoScriptCache* m_ScriptCache = nullptr;
