@@ -10,74 +10,12 @@
 #include <utility>
 
 #include "Benchmarks/BenchmarkRatioReport.h"
+#include "Benchmarks/HeapRequestCounter.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
-
-// Every heap request of the process passes through here, engine allocators included (they sit
-// on the system heap), so a frame that allocates cannot hide.
-extern "C"
-{
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* ptr, size_t size);
-void* __libc_memalign(size_t align, size_t size);
-void __libc_free(void* ptr);
-}
-
-namespace
-{
-std::atomic<uint64_t> s_HeapRequests{0};
-
-void CountRequest()
-{
-    s_HeapRequests.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C"
-{
-void* malloc(size_t size)
-{
-    CountRequest();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    CountRequest();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* ptr, size_t size)
-{
-    CountRequest();
-    return __libc_realloc(ptr, size);
-}
-void* memalign(size_t align, size_t size)
-{
-    CountRequest();
-    return __libc_memalign(align, size);
-}
-void* aligned_alloc(size_t align, size_t size)
-{
-    CountRequest();
-    return __libc_memalign(align, size);
-}
-int posix_memalign(void** out, size_t align, size_t size)
-{
-    CountRequest();
-    void* p = __libc_memalign(align, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* ptr)
-{
-    __libc_free(ptr);
-}
-}
 
 namespace
 {
@@ -95,19 +33,19 @@ void PlayerLoopFrame(benchmark::State& state)
     PlayerLoop(); // builds the default loop outside the measured frames
 
     // The counter must see engine allocations, or a zero below would prove nothing.
-    const uint64_t probe = s_HeapRequests.load();
+    const uint64_t probe = HeapRequestCount();
     void* block = DAVOR_MALLOC(kMemDefault, 256);
     DAVOR_FREE(kMemDefault, block);
-    if (s_HeapRequests.load() == probe)
+    if (HeapRequestCount() == probe)
     {
         state.SkipWithError("engine allocations do not reach the counted heap");
         return;
     }
 
-    const uint64_t before = s_HeapRequests.load();
+    const uint64_t before = HeapRequestCount();
     for (auto _ : state)
         PlayerLoop();
-    const uint64_t requests = s_HeapRequests.load() - before;
+    const uint64_t requests = HeapRequestCount() - before;
 
     state.counters["allocs_per_frame"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
     state.counters["steps_per_frame"] = static_cast<double>(GetDefaultPlayerLoopNodes().size() - 1 - kPlayerLoopPhaseCount);
@@ -126,10 +64,10 @@ void PlayerLoopCoreFrame(benchmark::State& state)
     RegisterCorePlayerLoopCallbacks();
     PlayerLoop();
 
-    const uint64_t before = s_HeapRequests.load();
+    const uint64_t before = HeapRequestCount();
     for (auto _ : state)
         PlayerLoop();
-    const uint64_t requests = s_HeapRequests.load() - before;
+    const uint64_t requests = HeapRequestCount() - before;
 
     state.counters["allocs_per_frame"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kPlayerLoopSystemCount);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkRatioReport.h"
+#include "Benchmarks/HeapRequestCounter.h"
 #include "Platform/ScriptRuntime/ScriptClassBuilder.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
@@ -27,68 +28,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptClasses.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
-
-// Every heap request of the process passes through here, engine allocators included.
-extern "C"
-{
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* ptr, size_t size);
-void* __libc_memalign(size_t align, size_t size);
-void __libc_free(void* ptr);
-}
-
-namespace BenchScripts
-{
-std::atomic<uint64_t> s_HeapRequests{0};
-void CountRequest()
-{
-    s_HeapRequests.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace BenchScripts
-using BenchScripts::CountRequest;
-
-extern "C"
-{
-void* malloc(size_t size)
-{
-    CountRequest();
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    CountRequest();
-    return __libc_calloc(count, size);
-}
-void* realloc(void* ptr, size_t size)
-{
-    CountRequest();
-    return __libc_realloc(ptr, size);
-}
-void* memalign(size_t align, size_t size)
-{
-    CountRequest();
-    return __libc_memalign(align, size);
-}
-void* aligned_alloc(size_t align, size_t size)
-{
-    CountRequest();
-    return __libc_memalign(align, size);
-}
-int posix_memalign(void** out, size_t align, size_t size)
-{
-    CountRequest();
-    void* p = __libc_memalign(align, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-void free(void* ptr)
-{
-    __libc_free(ptr);
-}
-}
 
 namespace BenchScripts
 {
@@ -176,7 +115,7 @@ struct Scene
 void ReportAllocations(benchmark::State& state, uint64_t heapBefore, size_t gcBefore)
 {
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs_per_frame"] = static_cast<double>(s_HeapRequests.load() - heapBefore) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(HeapRequestCount() - heapBefore) / frames;
     state.counters["gc_bytes_per_frame"] = static_cast<double>(GC_get_total_bytes() - gcBefore) / frames;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kComponentCount);
 }
@@ -184,7 +123,7 @@ void ReportAllocations(benchmark::State& state, uint64_t heapBefore, size_t gcBe
 void Engine(benchmark::State& state)
 {
     Scene scene;
-    const uint64_t heapBefore = s_HeapRequests.load();
+    const uint64_t heapBefore = HeapRequestCount();
     const size_t gcBefore = GC_get_total_bytes();
     for (auto _ : state)
     {
@@ -200,7 +139,7 @@ void DirectVirtualCall(benchmark::State& state)
     std::vector<Counter*> scripts;
     for (MonoBehaviour* behaviour : scene.behaviours)
         scripts.push_back(reinterpret_cast<Counter*>(behaviour->GetInstance()));
-    const uint64_t heapBefore = s_HeapRequests.load();
+    const uint64_t heapBefore = HeapRequestCount();
     const size_t gcBefore = GC_get_total_bytes();
     for (auto _ : state)
     {
@@ -219,10 +158,10 @@ int main(int argc, char** argv)
 {
     BenchScripts::StartEngine();
     // The counter must see engine allocations, or a zero would prove nothing.
-    const uint64_t probe = BenchScripts::s_HeapRequests.load();
+    const uint64_t probe = HeapRequestCount();
     void* block = DAVOR_MALLOC(kMemDefault, 256);
     DAVOR_FREE(kMemDefault, block);
-    if (BenchScripts::s_HeapRequests.load() == probe)
+    if (HeapRequestCount() == probe)
         return 1;
     benchmark::RegisterBenchmark("ScriptUpdate10k/Engine", BenchScripts::Engine);
     benchmark::RegisterBenchmark("ScriptUpdate10k/DirectVirtualCall", BenchScripts::DirectVirtualCall);
