@@ -63,7 +63,8 @@ void OnModuleUnload(void*)
 bool RegisterAssetBundleClasses()
 {
     constexpr const char* kModule = "AssetBundle";
-    bool ok = RegisterObjectClass<AssetBundle>(kModule);
+    static const TypeAttribute kBundleAttributes[] = {{&NoReferencesToScanAttribute, nullptr}};
+    bool ok = RegisterObjectClass<AssetBundle>(kModule, nullptr, nullptr, nullptr, kBundleAttributes, 1);
     ok &= RegisterObjectClass<AssetBundleManifest>(kModule);
     return ok;
 }

@@ -31,9 +31,11 @@ bool RegisterCoreModuleClasses()
     ok &= RegisterObjectClass<DelayedCallManager>(kModule);
     ok &= RegisterObjectClass<PlayerSettings>(kModule, &PlayerSettings::RegisterRenamedFields);
     ok &= RegisterObjectClass<QualitySettings>(kModule);
-    ok &= RegisterObjectClass<PreloadData>(kModule);
+    // The collector of unused objects marks these but does not follow what they list.
+    static const TypeAttribute kCollectorLeafAttributes[] = {{&NoReferencesToScanAttribute, nullptr}};
+    ok &= RegisterObjectClass<PreloadData>(kModule, nullptr, nullptr, nullptr, kCollectorLeafAttributes, 1);
     ok &= RegisterObjectClass<TextAsset>(kModule);
-    ok &= RegisterObjectClass<ResourceManager>(kModule);
+    ok &= RegisterObjectClass<ResourceManager>(kModule, nullptr, nullptr, nullptr, kCollectorLeafAttributes, 1);
     ok &= RegisterObjectClass<InputManager>(kModule, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     return ok;
 }

@@ -46,7 +46,9 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
 
 bool RegisterTexture2DClass()
 {
-    return RegisterObjectClass<Texture2D>("Core");
+    // Textures reference nothing the collector of unused objects must follow.
+    static const TypeAttribute kTextureAttributes[] = {{&NoReferencesToScanAttribute, nullptr}};
+    return RegisterObjectClass<Texture2D>("Core", nullptr, nullptr, nullptr, kTextureAttributes, 1);
 }
 
 Texture2D* CreateTexture2DObject()

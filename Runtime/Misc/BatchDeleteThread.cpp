@@ -7,16 +7,20 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "PlatformDependent/iPhonePlayer/PlatformInfo.h"
 
 namespace
 {
-// The stream of a device with plenty of memory; a batch command is at most 8 + 256 x 8 bytes.
-constexpr uint32_t kStreamSize = 1048576;
+// A batch command is at most 8 + 256 x 8 bytes; devices with little memory get a smaller stream.
+uint32_t StreamSize()
+{
+    return GetPhysicalMemoryMB() < 2048 ? 262144u : 1048576u;
+}
 
 struct BatchDeleteThreadState
 {
     Thread thread;
-    ThreadedStreamBuffer stream{ThreadedStreamBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector};
+    ThreadedStreamBuffer stream{ThreadedStreamBuffer::kModeThreaded, StreamSize(), kMemGarbageCollector};
 };
 
 BatchDeleteThreadState* s_State = nullptr;

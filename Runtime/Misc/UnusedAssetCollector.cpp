@@ -4,11 +4,13 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Modules/AssetBundle/IAssetBundle.h"
 #include "Runtime/Misc/BatchDeleteThread.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -16,6 +18,8 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
+#include "Runtime/Serialize/ClassIDRenameTable.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
@@ -94,10 +98,15 @@ struct GarbageCollectorMarker
 
 namespace
 {
+// Marked when reached, never walked.
 bool IsLeaf(const GarbageCollectorEntry& entry)
 {
-    const TypeRecord* type = TypeRegistry::GetTypeByRuntimeIndex(entry.packed & kTypeIndexMask);
-    return type != nullptr && type->HasAttribute(NoReferencesToScanAttribute);
+    return NoReferencesToScanAttribute.HasTypeIndex(entry.packed & kTypeIndexMask);
+}
+
+bool IsScriptHost(const GarbageCollectorEntry& entry)
+{
+    return ManagedObjectHostAttribute.HasTypeIndex(entry.packed & kTypeIndexMask);
 }
 
 void MarkEntry(GarbageCollectorState& state, uint32_t index, dynamic_array<uint32_t>& stack)
@@ -185,14 +194,16 @@ ScriptingClassPtr FindEngineObjectClass()
     return FindScriptingClassInAssembly("DavorEngine.dll", "DavorEngine", "Object");
 }
 
-// Script-only assets about to go hear OnDisable (when their script wants it) first.
+// Script hosts about to go let their script reference run what it needs first (script-only
+// assets hear OnDisable when their script wants it).
 void PrepareScriptHostsForDestroy(const dynamic_array<InstanceID>& hosts)
 {
     for (InstanceID id : hosts)
     {
         Object* object = Object::FindRegisteredObject(id);
-        if (IsObjectMonoBehaviour(object))
-            static_cast<MonoBehaviour*>(object)->CallDisableBeforeDestroy();
+        IManagedObjectHost* host = GetManagedObjectHost(object);
+        if (SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr)
+            reference->PrepareForDestroy(*object);
     }
 }
 
@@ -230,6 +241,10 @@ void FindLiveObjects(GarbageCollectorState& state)
         {
             MarkEntry(state, static_cast<uint32_t>(i), state.roots);
         }
+        else if (IAssetBundle* bundles = GetIAssetBundle(); bundles != nullptr && bundles->IsAssetBundleType(object->GetTypeRecord()))
+        {
+            remove = true;
+        }
         else if ((entry.packed & kRootBit) != 0)
         {
             MarkEntry(state, static_cast<uint32_t>(i), state.roots);
@@ -258,6 +273,14 @@ void MarkObjects(GarbageCollectorState& state)
     for (int index = 0; index < 20; ++index)
         if (Object* manager = GetGlobalManager(index))
             MarkRootID(state, manager->GetInstanceID());
+    // What asset loads of bundles in flight are handing out.
+    if (IAssetBundle* bundles = GetIAssetBundle())
+    {
+        dynamic_array<InstanceID> loading(kMemTempAlloc);
+        bundles->GetLoadingInstanceIDs(loading);
+        for (InstanceID id : loading)
+            MarkRootID(state, id);
+    }
 
     GarbageCollectorMarker marker(state);
     // Without a script class of engine objects there is nothing to scan for, and script
@@ -364,7 +387,7 @@ void UnloadUnusedAssetsImmediate(bool scanScriptReferences, bool keepRuntimeObje
             if ((entry.packed & kMarkedBit) != 0)
                 continue;
             doomed.push_back(entry.object->GetInstanceID());
-            if (entry.object->IsManagedObjectHost())
+            if (IsScriptHost(entry))
                 hosts.push_back(entry.object->GetInstanceID());
         }
         PrepareScriptHostsForDestroy(hosts);

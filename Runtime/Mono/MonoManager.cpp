@@ -282,7 +282,8 @@ void ShutdownScriptingRuntime()
 bool RegisterMonoClasses()
 {
     constexpr const char* kModule = "Core";
-    bool ok = RegisterObjectClass<MonoScript>(kModule);
+    static const TypeAttribute kScriptAttributes[] = {{&NoReferencesToScanAttribute, nullptr}};
+    bool ok = RegisterObjectClass<MonoScript>(kModule, nullptr, nullptr, nullptr, kScriptAttributes, 1);
     ok &= RegisterObjectClass<MonoManager>(kModule);
     // The behaviour hands out its script reference through the host attribute.
     static const TypeAttribute kBehaviourAttributes[] = {{&ManagedObjectHostAttribute, &kMonoBehaviourHostAccessor}};

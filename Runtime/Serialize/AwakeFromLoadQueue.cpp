@@ -9,6 +9,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeRecord.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptLoadingContext.h"
+#include "Runtime/Serialize/ClassIDRenameTable.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -70,7 +74,7 @@ int FallbackQueueIndex(const TypeRecord* type)
 {
     if (Derives(type, Transform::GetTypeStatic()))
         return 2;
-    if (type->HasAttribute(ScriptReferenceAttribute))
+    if (type->HasAttribute(ManagedObjectHostAttribute))
         return 20;
     if (Derives(type, s_Collider2DType) || Derives(type, s_ColliderType))
         return 13;
@@ -83,15 +87,43 @@ int FallbackQueueIndex(const TypeRecord* type)
     return 7;
 }
 
+// The order of a script host's script; false when the object has no live script.
+bool ScriptExecutionOrder(Object* object, int32_t* order)
+{
+    SerializableManagedRef* reference = GetManagedReference(object);
+    MonoScript* script = reference != nullptr ? reference->GetLoadedScript() : nullptr;
+    if (script == nullptr)
+        return false;
+    *order = script->GetExecutionOrder();
+    return true;
+}
+
 int32_t ItemExecutionOrder(const AwakeAfterLoadQueue::Item& item)
 {
     Object* object = PPtr<Object>::Dereference(item.instanceID);
     int32_t order;
-    if (object != nullptr && s_ScriptExecutionOrder != nullptr && object->GetTypeRecord()->HasAttribute(ScriptReferenceAttribute)
-        && s_ScriptExecutionOrder(object, &order))
+    if (object != nullptr && object->GetTypeRecord()->HasAttribute(ManagedObjectHostAttribute)
+        && (s_ScriptExecutionOrder != nullptr ? s_ScriptExecutionOrder : &ScriptExecutionOrder)(object, &order))
         return order;
     return AwakeAfterLoadQueue::GetClassExecutionOrder(item.type);
 }
+
+// Awakening runs outside whatever script loading context the thread is in.
+class ScopedClearedLoadingContext
+{
+public:
+    ScopedClearedLoadingContext() : m_Saved(GetScriptLoadingContext())
+    {
+        if (m_Saved.first != nullptr || m_Saved.second != nullptr)
+            SetScriptLoadingContext(nullptr, nullptr);
+    }
+    ~ScopedClearedLoadingContext() { SetScriptLoadingContext(m_Saved.first, m_Saved.second); }
+    ScopedClearedLoadingContext(const ScopedClearedLoadingContext&) = delete;
+    ScopedClearedLoadingContext& operator=(const ScopedClearedLoadingContext&) = delete;
+
+private:
+    ScriptLoadingContext m_Saved;
+};
 }
 
 void AwakeAfterLoadQueue::ResetOrderTable()
@@ -216,6 +248,7 @@ void AwakeAfterLoadQueue::AwakeItems(int list, AwakeMode mode)
 {
     // Items are resolved by ID each time: an earlier awake may have destroyed a later item.
     // A game object forgets its cached active state in its own awake of the loaded mode.
+    ScopedClearedLoadingContext context;
     for (const Item& item : m_Lists[list])
     {
         Object* object = PPtr<Object>::Dereference(item.instanceID);
@@ -266,5 +299,6 @@ void AwakeAfterLoadQueue::BuildTransformHierarchies()
 
 void AwakeObjectAfterLoad(Object& object, AwakeMode mode)
 {
+    ScopedClearedLoadingContext context;
     object.AwakeAfterLoad(mode);
 }

@@ -13,9 +13,13 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/ClassIDRenameTable.h"
 #include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
@@ -498,10 +502,34 @@ void PersistentManager::ClearPreallocatedInstanceIDs()
 
 namespace
 {
-void ReportLayoutMismatch(const TypeRecord& type, size_t expected, size_t read)
+void ReportLayoutMismatch(Object& object, const TypeRecord* type, size_t expected, size_t read)
 {
-    ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type.GetName(),
-                       static_cast<int>(read), static_cast<int>(expected)));
+    const int readBytes = static_cast<int>(read);
+    const int expectedBytes = static_cast<int>(expected);
+    if (type == nullptr)
+    {
+        ErrorString(FormatString("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", readBytes, expectedBytes));
+        return;
+    }
+    if (type->HasAttribute(ManagedObjectHostAttribute))
+    {
+        SerializableManagedRef* reference = GetManagedReference(&object);
+        MonoScript* script = reference != nullptr ? reference->GetLoadedScript() : nullptr;
+        const core::string guess =
+            script != nullptr ? FormatString("probably %s?", script->GetScriptClassName()) : core::string("script unknown or not yet loaded");
+        ErrorString(FormatString("A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
+                                 "Did you #ifdef DAVOR_EDITOR a section of your serialized properties in any of your scripts?",
+                                 guess.c_str(), readBytes, expectedBytes));
+        return;
+    }
+    if (TypeRegistry::FindTypeByClassID(type->GetClassID()) != type)
+    {
+        ErrorString(FormatString("Mismatched serialization in the unknown class with type id '%d'. (Read %d bytes but expected %d bytes)",
+                                 static_cast<int>(type->GetClassID()), readBytes, expectedBytes));
+        return;
+    }
+    ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", type->GetName(), readBytes,
+                             expectedBytes));
 }
 } // namespace
 
@@ -551,9 +579,10 @@ bool PersistentManager::ReadRowBytes(const GlobalObjectKey& key, SerializedFile&
     return file.ReadObjectBytes(row, bytes);
 }
 
-Object* PersistentManager::ProduceObject(SerializedFile& file, const ObjectTableEntry& row, InstanceID id)
+Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, const ObjectTableEntry& row, InstanceID id)
 {
-    const TypeRecord* type = file.GetTypes()[row.typeIndex].m_Type;
+    const FileTypeEntry& stored = file.GetTypes()[row.typeIndex];
+    const TypeRecord* type = stored.m_Type;
     if (type == nullptr)
     {
         ErrorString("Could not produce class with NULL type.");
@@ -570,6 +599,44 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, const ObjectTable
                                  static_cast<int>(type->GetClassID())));
         return nullptr;
     }
+
+    LocalObjectKey scriptKey{-1, 0};
+    if (stored.m_ScriptTypeIndex >= 0 && static_cast<size_t>(stored.m_ScriptTypeIndex) < file.GetScriptTypes().size())
+    {
+        const ScriptTypeReference& reference = file.GetScriptTypes()[stored.m_ScriptTypeIndex];
+        scriptKey = LocalObjectKey{reference.localSerializedFileIndex, reference.localIdentifierInFile};
+    }
+    if (scriptKey.localIdentifierInFile == 0)
+    {
+        if (m_CreationHook != nullptr)
+            if (ScriptingObjectPtr managed = m_CreationHook(m_CreationHookUserData, id, type, object))
+                BindScriptingWrapper(managed, object);
+        return object;
+    }
+
+    SerializableManagedRef* reference = GetManagedReference(object);
+    if (reference == nullptr)
+        return object;
+    // The script's instance is made now, before the host's fields are read into it; reading the
+    // same script back from the host's header then keeps it.
+    const InstanceID scriptID = LocalKeyToInstanceID(fileIndex, scriptKey, kMutexLock);
+    Object* scriptObject = nullptr;
+    auto pending = m_Pending.find(scriptID);
+    if (pending != m_Pending.end())
+        scriptObject = pending->second.object;
+    else
+        scriptObject = Object::FindRegisteredObject(scriptID);
+    MonoScript* script = scriptObject != nullptr && scriptObject->Is<MonoScript>() ? static_cast<MonoScript*>(scriptObject) : nullptr;
+    ScriptingClassPtr scriptClass = script != nullptr ? script->GetClass() : nullptr;
+    reference->StoreScriptID(scriptID);
+    ScriptingObjectPtr existing = nullptr;
+    if (m_CreationHook != nullptr)
+    {
+        existing = m_CreationHook(m_CreationHookUserData, id, type, object);
+        if (existing != nullptr && (scriptClass == nullptr || ScriptingObjectGetClass(existing) != scriptClass))
+            existing = nullptr;
+    }
+    reference->RebuildInstance(*object, scriptClass, existing, script);
     return object;
 }
 
@@ -594,7 +661,7 @@ Object* PersistentManager::ReadAndProduce(InstanceID id, const GlobalObjectKey& 
         }
         else
         {
-            object = ProduceObject(*file, row, id);
+            object = ProduceObject(*file, key.serializedFileIndex, row, id);
             if (object == nullptr)
                 return nullptr;
             m_Pending.insert(id, PendingEntry{object, false, true});
@@ -638,7 +705,7 @@ void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& ke
         object.TransferRead(transfer);
         size_t read = transfer.GetCachedReader().Finish();
         if (read != bytes.size())
-            ReportLayoutMismatch(*type, bytes.size(), read);
+            ReportLayoutMismatch(object, type, bytes.size(), read);
     }
     else
     {
@@ -649,7 +716,7 @@ void PersistentManager::ReadStoredData(Object& object, const GlobalObjectKey& ke
         // Reading fewer bytes than stored is expected when members were removed.
         size_t read = transfer.GetCachedReader().Finish();
         if (read > bytes.size())
-            ReportLayoutMismatch(*type, bytes.size(), read);
+            ReportLayoutMismatch(object, type, bytes.size(), read);
     }
     --t_ReadDepth;
     m_ReadingFileIndex = previousReading;
@@ -1034,7 +1101,7 @@ Object* PersistentManager::FindOrProduceUnread(InstanceID id, int lockFlags)
     const ObjectTableEntry* row = FindRow(key, file);
     if (row == nullptr)
         return nullptr;
-    Object* object = ProduceObject(*file, *row, id);
+    Object* object = ProduceObject(*file, key.serializedFileIndex, *row, id);
     if (object != nullptr)
         m_Pending.insert(id, PendingEntry{object, false, false});
     return object;

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
@@ -163,6 +164,14 @@ public:
     // Loops that read objects stop before the next one while set; what was read stays pending.
     void SetAbortLoading(bool abort) { __atomic_store_n(&m_AbortLoading, abort, __ATOMIC_RELEASE); }
     bool IsLoadingAborted() const { return __atomic_load_n(&m_AbortLoading, __ATOMIC_ACQUIRE); }
+    // Set by the scripting side: called for every object produced for loading, it may hand a
+    // script object for it (bound to the object; for a script host only when of its script's class).
+    typedef ScriptingObjectPtr (*ObjectCreationHook)(void* userData, InstanceID id, const TypeRecord* type, Object* object);
+    void SetObjectCreationHook(ObjectCreationHook hook, void* userData)
+    {
+        m_CreationHook = hook;
+        m_CreationHookUserData = userData;
+    }
 
     // Whole-file loads map the file's path IDs arithmetically; false keeps the table mapping.
     bool PreallocateInstanceIDs(int32_t fileIndex, const dynamic_array<int64_t>& pathIDs);
@@ -210,7 +219,7 @@ private:
     };
     // File-table mutex held by these.
     Object* ReadAndProduce(InstanceID id, const GlobalObjectKey& key, bool persistent);
-    Object* ProduceObject(SerializedFile& file, const ObjectTableEntry& row, InstanceID id);
+    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, const ObjectTableEntry& row, InstanceID id);
     void LoadReferencedObjects();
     void DropKnownInstanceIDs(InstanceID* ids, size_t count);
     void MapIDsToKeys(const InstanceID* ids, size_t count, bool sort, dynamic_array<KeyedID>& out);
@@ -236,6 +245,8 @@ private:
     int32_t m_ReadingFileIndex = -1;
     bool m_LoadReferencesNow = false;
     bool m_AbortLoading = false;
+    ObjectCreationHook m_CreationHook = nullptr;
+    void* m_CreationHookUserData = nullptr;
     // While a whole file loads, its rows are read through this large-block reader.
     SerializedFile* m_BulkFile = nullptr;
     CacheReaderBase* m_BulkReader = nullptr;

@@ -62,6 +62,9 @@ public:
     MonoScript* FindScriptForClass(ScriptingClassPtr klass) const;
 
     InstanceID GetScriptID() const { return m_Script.GetInstanceID(); }
+    // Takes a script ID as it is, with no checks and no rebuild: a host produced for loading gets
+    // its stored script before its instance is built.
+    void StoreScriptID(InstanceID script) { m_Script.SetInstanceID(script); }
     // The script asset when it is loaded (never loads it).
     MonoScript* GetLoadedScript() const;
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/Serialize/ClassIDRenameTable.h"
+#include "Runtime/Serialize/Managed/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -80,8 +82,9 @@ DAVOR_IMPLEMENT_OBJECT_CLASS(Animator, 93009, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_CLASS(RecordingGameObject, 93010, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_CLASS(TestScriptHost, 93011, kTypeNoFlags)
 
-const int kScriptHostValue = 1;
-const TypeAttribute kScriptHostAttributes[] = {{&ScriptReferenceAttribute, &kScriptHostValue}};
+// A host class with no reference behind it: the test answers the execution order itself.
+const ManagedObjectHostAccessor kScriptHostValue = [](Object&) -> IManagedObjectHost* { return nullptr; };
+const TypeAttribute kScriptHostAttributes[] = {{&ManagedObjectHostAttribute, &kScriptHostValue}};
 
 bool ScriptOrder(Object* object, int32_t* order)
 {

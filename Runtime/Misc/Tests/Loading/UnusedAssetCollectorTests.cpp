@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 
 namespace scenetest
@@ -55,6 +56,21 @@ TEST_F(UnusedAssetCollectorTest, KeepingRuntimeObjectsKeepsEveryRuntimeAsset)
     EXPECT_TRUE(Alive(id));
     UnloadUnusedAssetsImmediate(true, false);
     EXPECT_FALSE(Alive(id));
+}
+
+TEST_F(UnusedAssetCollectorTest, WhatOnlyAPreloadListReferencesIsUnloaded)
+{
+    // The list itself is kept (hide flag 32) and reached, but what it lists is not followed.
+    PreloadData* preload = static_cast<PreloadData*>(Object::CreateByType(PreloadData::GetTypeStatic(), PreloadData::GetTypeStatic()));
+    preload->SetHideFlags(32);
+    SceneAsset& listed = NewAsset("Listed");
+    preload->m_Assets.push_back(PPtr<Object>(&listed));
+    const InstanceID preloadID = preload->GetInstanceID();
+    const InstanceID listedID = listed.GetInstanceID();
+    UnloadUnusedAssetsImmediate(true, false);
+    EXPECT_TRUE(Alive(preloadID));
+    EXPECT_FALSE(Alive(listedID));
+    DeleteObjectImmediately(preload);
 }
 
 InstanceID s_RootFromCallback = 0;
