@@ -407,6 +407,30 @@ const TypeRecord* PersistentManager::GetStoredClass(const char* path, int64_t pa
     return row != nullptr ? file->GetTypes()[row->typeIndex].m_Type : nullptr;
 }
 
+void PersistentManager::GetStoredClasses(const InstanceID* ids, size_t count, dynamic_array<const TypeRecord*>& classes,
+                                         dynamic_array<GlobalObjectKey>* keys)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    classes.resize_initialized(count, nullptr);
+    if (keys != nullptr)
+        keys->resize_initialized(count, GlobalObjectKey());
+    for (size_t i = 0; i < count; ++i)
+    {
+        GlobalObjectKey key;
+        const TypeRecord* type = nullptr;
+        if (m_Remapper.InstanceIDToKey(ids[i], key))
+        {
+            SerializedFile* file = nullptr;
+            const ObjectTableEntry* row = FindRow(key, file);
+            if (row != nullptr)
+                type = file->GetTypes()[row->typeIndex].m_Type;
+        }
+        classes[i] = type;
+        if (keys != nullptr)
+            (*keys)[i] = key;
+    }
+}
+
 bool PersistentManager::IsObjectAvailable(InstanceID id)
 {
     const TypeRecord* type = GetStoredClass(id);

@@ -114,6 +114,10 @@ public:
     core::string GetPathOfInstanceID(InstanceID id);
     const TypeRecord* GetStoredClass(InstanceID id);
     const TypeRecord* GetStoredClass(const char* path, int64_t pathID);
+    // The stored class of each listed ID (null where there is none), and optionally its key
+    // ((-1, 0) when the ID names no stored object), under one hold of the file-table mutex.
+    void GetStoredClasses(const InstanceID* ids, size_t count, dynamic_array<const TypeRecord*>& classes,
+                          dynamic_array<GlobalObjectKey>* keys = nullptr);
     bool IsObjectAvailable(InstanceID id);
     void ListFileObjects(const char* path, dynamic_array<int64_t>& pathIDs);
     void ListFileObjectClasses(const char* path, dynamic_array<int64_t>& pathIDs, dynamic_array<const TypeRecord*>& classes);

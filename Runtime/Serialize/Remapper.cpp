@@ -51,12 +51,10 @@ bool Remapper::ReserveInstanceIDs(int32_t step)
 bool Remapper::PreallocateRange(int32_t fileIndex, int64_t largestPathID)
 {
     int64_t m = largestPathID > 0 ? largestPathID : 0;
-    // A path ID near the top of its 64-bit range must not wrap the arithmetic below.
+    // Path IDs are 64-bit: a range that would leave the instance ID space is not taken, and the
+    // file's objects get table entries instead (the IDs are not used up, so this is no error).
     if (m > (int64_t(2147483647) - m_HighestID - 2) / 2)
-    {
-        ErrorString("The highest instance ID in the Remapper has overflown. The application will now exit.");
         return false;
-    }
     ReserveInstanceIDs(2);
     m_RangeLow = m_HighestID;
     ReserveInstanceIDs(static_cast<int32_t>(2 * m));

@@ -102,9 +102,12 @@ struct MetadataCursor
     }
 };
 
-// Registered classes first; an unknown ClassID gets the registry's placeholder record.
+// Registered classes first; an unknown ClassID gets the registry's placeholder record; -1 is
+// no class at all.
 const TypeRecord* LookupClass(int32_t classID)
 {
+    if (classID == -1)
+        return nullptr;
     const TypeRecord* type = TypeRegistry::FindTypeByClassID(classID);
     return type != nullptr ? type : TypeRegistry::FindTypeOrPlaceholder(classID);
 }
@@ -310,16 +313,19 @@ bool SerializedFile::ReadType(FileTypeEntry& entry, int version, bool hasTypeTre
         cursor.Read(entry.m_IsStripped);
     if (version >= 17)
         cursor.Read(entry.m_ScriptTypeIndex);
+    bool hasScriptID = false;
     if (version >= 13)
     {
-        if (classID == -1 || classID == kClassIDMonoBehaviour || entry.m_ScriptTypeIndex >= 0)
+        hasScriptID = classID == -1 || classID == kClassIDMonoBehaviour || entry.m_ScriptTypeIndex >= 0;
+        if (hasScriptID)
             cursor.ReadHash(entry.m_ScriptID);
         cursor.ReadHash(entry.m_TypeHash);
     }
     if (!cursor.ok)
         return false;
-    entry.m_Type = classID == -1 ? nullptr : LookupClass(classID);
-    if (version >= 13 && classID == kClassIDScriptOnlyType && IsZeroHash(entry.m_ScriptID))
+    entry.m_Type = LookupClass(classID);
+    // Without a script ID the stored layout is the only description of such objects.
+    if (version >= 13 && classID == kClassIDScriptOnlyType && !hasScriptID)
         entry.m_EqualState = 1;
     position = cursor.p;
     if (hasTypeTrees)

@@ -207,7 +207,9 @@ void SerializedFileWriter::WriteMetadata(dynamic_array<uint8_t>& out, const dyna
             e.Write(scriptIndex);
         if (version >= 13)
         {
-            if (type.classID < 0 || type.classID == 114 || scriptIndex >= 0)
+            // Before 16 every negative class ID reads as -1; from 16 only -1 itself is "no class".
+            bool noClass = version < 16 ? type.classID < 0 : type.classID == -1;
+            if (noClass || type.classID == 114 || scriptIndex >= 0)
                 e.WriteHash(type.scriptID);
             e.WriteHash(type.typeHash);
         }

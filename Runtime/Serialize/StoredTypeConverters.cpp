@@ -52,7 +52,12 @@ bool ConvertClassID(void* destination, ConvertingReadTransfer& transfer)
     int64_t classID = static_cast<int64_t>(ReadStored<Stored>(transfer));
     const TypeRecord* type = nullptr;
     if (classID != NullValue && TypeRegistry::IsCreated())
-        type = TypeRegistry::FindTypeOrPlaceholder(static_cast<int32_t>(classID));
+    {
+        // The registered record; the placeholder only for a ClassID no class has.
+        type = TypeRegistry::FindTypeByClassID(static_cast<int32_t>(classID));
+        if (type == nullptr)
+            type = TypeRegistry::FindTypeOrPlaceholder(static_cast<int32_t>(classID));
+    }
     memcpy(destination, &type, sizeof(type));
     return true;
 }

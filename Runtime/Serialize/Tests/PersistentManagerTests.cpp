@@ -187,13 +187,13 @@ TEST_F(PersistentManagerTest, HugePathIDsAndExhaustedIDsAreRefusedNotFatal)
     Remapper remapper;
     EXPECT_FALSE(remapper.PreallocateRange(3, int64_t(1) << 40));
     EXPECT_FALSE(remapper.HasPreallocatedRange());
-    EXPECT_EQ(1u, CountErrors(errors, kOverflow));
+    EXPECT_EQ(0u, CountErrors(errors, kOverflow)) << "a large path ID falls back to the table quietly";
     // Without the range the file's objects still get IDs one by one.
     EXPECT_EQ(2, remapper.KeyToInstanceID(GlobalObjectKey{3, int64_t(1) << 40}));
 
     remapper.SetHighestInstanceIDForTests(2147483646);
     EXPECT_EQ(0, remapper.KeyToInstanceID(GlobalObjectKey{3, 1}));
-    EXPECT_EQ(2u, CountErrors(errors, kOverflow));
+    EXPECT_EQ(1u, CountErrors(errors, kOverflow));
     EXPECT_EQ(2147483646, remapper.GetHighestInstanceID());
 }
 
@@ -224,6 +224,19 @@ TEST_F(PersistentManagerTest, OpensFilesOnFirstUseAndMapsTheirExternals)
     EXPECT_TRUE(manager.IsObjectAvailable(own));
     EXPECT_TRUE(manager.HasStoredObject(manager.GetInstanceIDForPath(main.c_str(), int64_t(1) << 40)));
     EXPECT_FALSE(manager.IsObjectAvailable(manager.GetInstanceIDForPath(main.c_str(), 99)));
+    const InstanceID listed[] = {own, foreign, 0, manager.GetInstanceIDForPath(main.c_str(), 99)};
+    dynamic_array<const TypeRecord*> classes;
+    dynamic_array<GlobalObjectKey> keys;
+    manager.GetStoredClasses(listed, 4, classes, &keys);
+    ASSERT_EQ(4u, classes.size());
+    ASSERT_EQ(4u, keys.size());
+    EXPECT_EQ(StoredThing::GetTypeStatic(), classes[0]);
+    EXPECT_EQ(StoredThing::GetTypeStatic(), classes[1]);
+    EXPECT_EQ(nullptr, classes[2]);
+    EXPECT_EQ(nullptr, classes[3]);
+    EXPECT_TRUE((GlobalObjectKey{otherIndex, 3}) == keys[1]);
+    EXPECT_EQ(-1, keys[2].serializedFileIndex);
+    EXPECT_TRUE((GlobalObjectKey{mainIndex, 99}) == keys[3]);
 
     // References made relative to the main file: its own objects are 0, the other file keeps 1
     // and a file it never referred to becomes a new external.

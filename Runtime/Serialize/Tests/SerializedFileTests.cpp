@@ -482,6 +482,12 @@ const CorruptCase kCorruptCases[] = {
     {"ObjectTypeIndexOutsideTypes", [] { return WithLE32(HandWrittenV17(false), kObjectRowAt + 16, 1); }, -1, nullptr},
     {"NegativeExternalCount", [] { return WithLE32(HandWrittenV17(false), kObjectRowAt + 20 + 4, 0xFFFFFFFEu); }, -1, nullptr},
     {"NegativeScriptCount", [] { return WithLE32(HandWrittenV17(false), kObjectRowAt + 20, 0xFFFFFFFFu); }, -1, nullptr},
+    {"VersionTextRunsToTheEnd", [] { return WithHeaderWord(HandWrittenV17(false), 0, 11); }, -1, nullptr},
+    {"OldLayoutMetadataSizeZero", [] { return WithHeaderWord(HandWrittenV8(false), 0, 0); }, -1, nullptr},
+    {"OldLayoutMetadataPastFileSize", [] { auto b = HandWrittenV8(false); return WithHeaderWord(b, 0, GetBE32(b, 4) + 1); }, -1, nullptr},
+    {"OldLayoutFileSizePastAvailable", [] { auto b = HandWrittenV8(false); return WithHeaderWord(b, 4, GetBE32(b, 4) + 1); }, -1, nullptr},
+    {"OldLayoutFileSizeAllOnes", [] { return WithHeaderWord(HandWrittenV8(false), 4, 0xFFFFFFFFu); }, -1, nullptr},
+    {"OldLayoutByteOrderTwo", [] { auto b = HandWrittenV8(false); b[b.size() - GetBE32(b, 0)] = 2; return b; }, -1, nullptr},
     {"TruncatedWriterFile", [] { auto b = Writer17(); b.resize(b.size() - 1); return b; }, -1, nullptr},
     {"DamagedTypeTree", [] { auto b = Writer17(); return WithLE32(b, 20 + 12 + 4 + 1 + 4 + 4 + 1 + 2 + 16, 0x7FFFFFFFu); }, -1, nullptr},
 };
@@ -510,6 +516,46 @@ TEST_P(SerializedFileCorrupt, AnsweredWithItsError)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SerializedFileCorrupt, ::testing::ValuesIn(kCorruptCases),
                          [](const ::testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+
+// A reader whose reads fail from a given position on, as when the file shrinks or the disk errs.
+class FailingReader : public MemoryCacheReader
+{
+public:
+    FailingReader(const dynamic_array<uint8_t>& bytes, size_t failFrom) : MemoryCacheReader(bytes), m_FailFrom(failFrom) {}
+    bool ReadUncached(void* destination, size_t position, size_t size) override
+    {
+        if (position + size > m_FailFrom)
+            return false;
+        return MemoryCacheReader::ReadUncached(destination, position, size);
+    }
+
+private:
+    size_t m_FailFrom;
+};
+
+TEST_F(SerializedFileTest, FailedReadsAreCorruptInput)
+{
+    struct Case
+    {
+        std::vector<uint8_t> bytes;
+        size_t failFrom;
+    } cases[] = {
+        {HandWrittenV17(false), 10},                          // the header
+        {HandWrittenV17(false), 40},                          // the metadata block
+        {HandWrittenV8(false), 20},                           // the old layout's byte-order byte
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.assign(c.bytes.begin(), c.bytes.end());
+        ErrorRecorder errors;
+        SerializedFile* file = DAVOR_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        EXPECT_EQ(kSerializedFileInvalid, file->InitializeRead(DAVOR_NEW(FailingReader, kMemSerialization)(bytes, c.failFrom), nullptr, 0))
+            << c.failFrom;
+        EXPECT_EQ(1u, CountErrors(errors, kUnknownError)) << c.failFrom;
+        file->Release();
+    }
+}
 
 TEST_F(SerializedFileTest, TypeCountRulesByVersion)
 {
@@ -828,6 +874,11 @@ TEST_F(SerializedFileTest, UnknownClassesGetPlaceholdersAndScriptOnlyTypesAreNev
     SerializedFileWriter::Type scriptOnly;
     scriptOnly.classID = 2089858483;
     writer.AddType(scriptOnly);
+    // With a script the entry carries a script ID (even an all-zero one) and is compared as usual.
+    SerializedFileWriter::Type scriptOnlyWithScript = scriptOnly;
+    scriptOnlyWithScript.scriptTypeIndex = 0;
+    writer.AddType(scriptOnlyWithScript);
+    writer.AddScriptType(0, 5);
     dynamic_array<uint8_t> bytes;
     writer.Write(bytes);
     OpenedFile opened;
@@ -836,6 +887,7 @@ TEST_F(SerializedFileTest, UnknownClassesGetPlaceholdersAndScriptOnlyTypesAreNev
     EXPECT_EQ(93999, opened.file->GetTypes()[0].GetClassID());
     EXPECT_EQ(-1, opened.file->GetTypes()[0].m_EqualState);
     EXPECT_EQ(1, opened.file->GetTypes()[1].m_EqualState);
+    EXPECT_EQ(-1, opened.file->GetTypes()[2].m_EqualState);
 }
 
 TEST_F(SerializedFileTest, ComparingStoredTreesWithTheLiveLayout)

@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
+
+namespace
+{
+class ConvertedClassThing : public Object
+{
+    DAVOR_DECLARE_OBJECT_CLASS(ConvertedClassThing, Object)
+public:
+    ConvertedClassThing(MemLabelId label, CreationMode mode) : Object(label, mode) {}
+};
+} // namespace
+
+DAVOR_IMPLEMENT_OBJECT_CLASS(ConvertedClassThing, 30325, kTypeNoFlags)
 
 namespace
 {
@@ -132,14 +145,22 @@ TEST(StoredTypeConverters, ClassIDsBecomeTypeRecords)
 
     StaticInitRegistry::InitializeAll();
     ASSERT_TRUE(RegisterCoreModuleClasses());
+    ASSERT_TRUE(RegisterObjectClass<ConvertedClassThing>("SerializeTests"));
     ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
-    for (const Case& c : {Case{"UInt16", 2, 114}, Case{"int", 4, 114}, Case{"SInt16", 2, 1}})
+    for (const Case& c : {Case{"UInt16", 2, 114}, Case{"int", 4, 114}, Case{"SInt16", 2, 1}, Case{"UInt16", 2, 30325}, Case{"int", 4, 30325}})
     {
         const TypeRecord* type = nullptr;
         ASSERT_TRUE(Convert(c.stored, c.size, Le(c.raw, c.size), "Type*", type)) << c.stored;
         ASSERT_NE(nullptr, type) << c.stored;
         EXPECT_EQ(static_cast<int32_t>(c.raw), type->classID) << c.stored;
+        const TypeRecord* registered = TypeRegistry::FindTypeByClassID(static_cast<int32_t>(c.raw));
+        EXPECT_EQ(registered != nullptr ? registered : TypeRegistry::FindTypeOrPlaceholder(static_cast<int32_t>(c.raw)), type) << c.stored;
     }
+    EXPECT_EQ(ConvertedClassThing::GetTypeStatic(), TypeRegistry::FindTypeByClassID(30325));
+    // A ClassID no class has gives the registry's placeholder for it.
+    const TypeRecord* unknown = nullptr;
+    ASSERT_TRUE(Convert("int", 4, Le(999999, 4), "Type*", unknown));
+    EXPECT_EQ(TypeRegistry::FindTypeOrPlaceholder(999999), unknown);
 }
 
 TEST(StoredTypeConverters, ClearingEmptiesTheTableForGood)
