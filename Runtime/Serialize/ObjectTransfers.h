@@ -40,5 +40,6 @@ class Object;
     }
 
 // Replaces the tree by the layout of the live object: node "Base" with the class's type name,
-// byte offsets relative to the object's memory.
+// byte offsets relative to the object's memory, or for a script host's script fields relative to
+// its script instance with bit 31 set.
 void BuildObjectTypeTree(Object& object, TypeTree& tree, uint32_t options);

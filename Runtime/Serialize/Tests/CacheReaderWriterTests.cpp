@@ -97,6 +97,41 @@ TEST(CachedStreamReader, ReadBytesAcrossSeveralBlocksMatchesSource)
     }
 }
 
+TEST(CachedStreamReader, BulkReadTakesWholeBlocksUncachedAndTheTailThroughABlock)
+{
+    // Records how the reader asks for the data.
+    class CountingCache : public MemoryCacheReader
+    {
+    public:
+        using MemoryCacheReader::MemoryCacheReader;
+        bool ReadUncached(void* destination, size_t position, size_t size) override
+        {
+            uncached.push_back({position, size});
+            return MemoryCacheReader::ReadUncached(destination, position, size);
+        }
+        bool AcquireBlock(size_t index, uint8_t*& start, uint8_t*& end) override
+        {
+            acquired.push_back(index);
+            return MemoryCacheReader::AcquireBlock(index, start, end);
+        }
+        std::vector<std::pair<size_t, size_t>> uncached;
+        std::vector<size_t> acquired;
+    };
+    dynamic_array<uint8_t> bytes = Sequence(2048);
+    CountingCache cache(bytes);
+    CachedStreamReader reader;
+    reader.Start(cache, 128, 2048 - 128);
+    // 3.5 blocks and 4 bytes from the middle of block 0: its rest, blocks 1-3 in one uncached
+    // read, the last 4 bytes from block 4.
+    std::vector<uint8_t> out(128 + 768 + 4);
+    reader.ReadBytes(out.data(), out.size());
+    EXPECT_EQ(0, memcmp(out.data(), bytes.data() + 128, out.size()));
+    EXPECT_EQ((std::vector<std::pair<size_t, size_t>>{{256, 768}}), cache.uncached);
+    EXPECT_EQ((std::vector<size_t>{0, 4}), cache.acquired);
+    EXPECT_EQ(128u + out.size(), reader.Finish());
+    EXPECT_EQ(0, cache.GetLockCount());
+}
+
 TEST(CachedStreamReader, StartInsideABlockCutsTheBlockAtTheRangeEnd)
 {
     dynamic_array<uint8_t> bytes = Sequence(1024);

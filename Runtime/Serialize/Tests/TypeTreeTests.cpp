@@ -137,6 +137,46 @@ TEST(TypeTreeBuildTransfer, ReferencesArraysAndUnindexedMembers)
     EXPECT_TRUE(tree.Root().FindChildByPath("p.m_FileID.x").IsNull());
 }
 
+TEST(TypeTreeBuildTransfer, ByteSizesOfEmptyAndAlignedClasses)
+{
+    // A class without members: the root alone, size 0, index 0.
+    TypeTree empty;
+    TypeTreeBuildTransfer emptyTransfer(empty, 0);
+    emptyTransfer.BeginField("Base", "Empty", nullptr, kNoTransferFlags);
+    emptyTransfer.EndField();
+    ASSERT_EQ(1u, empty.GetNodes().size());
+    EXPECT_EQ(0, empty.Root().GetNode().m_ByteSize);
+    EXPECT_EQ(0, empty.Root().GetNode().m_Index);
+    EXPECT_STREQ("Empty", empty.Root().TypeName());
+
+    // Alignment marks the bool and its parent but does not change the byte size.
+    struct IntBool
+    {
+        int32_t a = 0;
+        bool b = false;
+    } value;
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(tree, 0, &value, sizeof(value));
+    transfer.BeginField("Base", "IntBool", &value, kNoTransferFlags);
+    transfer.Transfer(value.a, "a");
+    transfer.Transfer(value.b, "b");
+    EXPECT_EQ(5, tree.Root().GetNode().m_ByteSize);
+    transfer.Align();
+    transfer.EndField();
+    EXPECT_EQ(5, tree.Root().GetNode().m_ByteSize);
+    EXPECT_EQ(0x8000u, tree.Root().GetNode().m_MetaFlag);
+    EXPECT_EQ(0x4000u, tree.Root().FindChildByPath("b").GetNode().m_MetaFlag);
+    EXPECT_EQ(0u, tree.Root().FindChildByPath("a").GetNode().m_MetaFlag);
+
+    // Steps outside every node (after the root closed) change nothing and do not fault.
+    transfer.Align();
+    transfer.SetVersion(3);
+    transfer.AddMetaFlag(kHideInEditorMask);
+    transfer.EndField();
+    EXPECT_EQ(1, tree.Root().GetNode().m_Version);
+    EXPECT_EQ(0x8000u, tree.Root().GetNode().m_MetaFlag);
+}
+
 TEST(TypeTree, StringReferencesUseCommonBufferAndShareOwnEntries)
 {
     TypeTree tree;

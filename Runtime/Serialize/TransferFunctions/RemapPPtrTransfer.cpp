@@ -13,7 +13,9 @@ InstanceID IDCollectorFunctor::GenerateInstanceID(InstanceID oldID, TransferMeta
 {
     if ((metaFlags & kFollowReferenceMask) == 0)
         return oldID;
-    Object* object = Object::FindRegisteredObject(oldID);
+    // A followed reference to a stored object that is not in memory yet loads it: its own
+    // references belong to the collection too.
+    Object* object = Object::FindOrLoadObject(oldID);
     if (object == nullptr)
         return oldID;
     if (!m_Collected.insert(oldID).second)

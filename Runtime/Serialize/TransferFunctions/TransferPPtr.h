@@ -25,10 +25,13 @@ struct SerializeTraits<PPtr<T>> : SerializeTraitsBase<PPtr<T>>
 {
     static const char* GetTypeString()
     {
-        static char s_Name[128];
-        if (s_Name[0] == '\0')
-            snprintf(s_Name, sizeof(s_Name), "PPtr<%s>", T::GetTypeStatic()->GetName());
-        return s_Name;
+        // Made once under the static-initialisation guard: the loading thread builds trees too.
+        static const struct Name
+        {
+            char text[128];
+            Name() { snprintf(text, sizeof(text), "PPtr<%s>", T::GetTypeStatic()->GetName()); }
+        } s_Name;
+        return s_Name.text;
     }
 
     template <class TransferFunction>

@@ -44,8 +44,16 @@ void TypeTreeBuildTransfer::BeginField(const char* name, const char* typeName, c
     m_Current = static_cast<int64_t>(it.GetIndex());
 }
 
+TypeTreeNode* TypeTreeBuildTransfer::CurrentNode()
+{
+    // Outside every node (before the root opens or after it closes) there is nothing to change.
+    return m_Current < 0 ? nullptr : &m_Tree.GetNode(TypeTreeIterator(&m_Tree, static_cast<size_t>(m_Current)));
+}
+
 void TypeTreeBuildTransfer::EndField()
 {
+    if (m_Current < 0)
+        return;
     TypeTreeIterator closed(&m_Tree, static_cast<size_t>(m_Current));
     TypeTreeIterator parent = closed.Parent();
     if (parent.IsNull())
@@ -67,7 +75,7 @@ void TypeTreeBuildTransfer::EndField()
 void TypeTreeBuildTransfer::BeginArrayField(const char* name, const char* typeName, const void* address, TransferMetaFlags flags)
 {
     BeginField(name, typeName, nullptr, flags);
-    m_Tree.GetNode(TypeTreeIterator(&m_Tree, static_cast<size_t>(m_Current))).m_TypeFlags = TypeTreeNode::kTypeFlagIsArray;
+    CurrentNode()->m_TypeFlags = TypeTreeNode::kTypeFlagIsArray;
     BeginField("size", "int", address, kNoTransferFlags);
     SetCurrentByteSize(4);
     EndField();
@@ -81,21 +89,26 @@ void TypeTreeBuildTransfer::EndArrayField()
 
 void TypeTreeBuildTransfer::SetCurrentByteSize(int32_t size)
 {
-    m_Tree.GetNode(TypeTreeIterator(&m_Tree, static_cast<size_t>(m_Current))).m_ByteSize = size;
+    if (TypeTreeNode* node = CurrentNode())
+        node->m_ByteSize = size;
 }
 
 void TypeTreeBuildTransfer::SetVersion(int version)
 {
-    m_Tree.GetNode(TypeTreeIterator(&m_Tree, static_cast<size_t>(m_Current))).m_Version = static_cast<int16_t>(version);
+    if (TypeTreeNode* node = CurrentNode())
+        node->m_Version = static_cast<int16_t>(version);
 }
 
 void TypeTreeBuildTransfer::AddMetaFlag(TransferMetaFlags flags)
 {
-    m_Tree.GetNode(TypeTreeIterator(&m_Tree, static_cast<size_t>(m_Current))).m_MetaFlag |= flags;
+    if (TypeTreeNode* node = CurrentNode())
+        node->m_MetaFlag |= flags;
 }
 
 void TypeTreeBuildTransfer::Align()
 {
+    if (m_Current < 0)
+        return;
     TypeTreeIterator current(&m_Tree, static_cast<size_t>(m_Current));
     TypeTreeIterator last = current.LastChild();
     if (last.IsNull())

@@ -49,6 +49,8 @@ public:
                                void* owner = nullptr, const void* ownerType = nullptr);
 
 private:
+    TypeTreeNode* CurrentNode();
+
     TypeTree& m_Tree;
     int64_t m_Current = -1;
     int32_t m_NextIndex = 0;
