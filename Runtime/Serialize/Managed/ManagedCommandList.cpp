@@ -7,6 +7,9 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Serialize/Managed/ManagedFieldHandlers.h"
 #include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
@@ -132,15 +135,36 @@ constexpr uint32_t kFieldReadOnlyBit = 0x20;
 constexpr uint32_t kFieldNotSerializedBit = 0x80;
 constexpr uint32_t kFixedBufferMetaFlag = 0x8000000;
 
+// The script asset of the class that declares the refused field. The scripting manager's script
+// list belongs to the main thread, so other threads log without a context.
+InstanceID FindDepthWarningContext(const ScriptClass* declaringClass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || declaringClass == nullptr || !CurrentThreadIsMainThread())
+        return kInstanceIDNone;
+    for (const PPtr<MonoScript>& pointer : manager->GetScripts())
+    {
+        // Only scripts already in memory: a warning does not load assets.
+        Object* object = Object::FindRegisteredObject(pointer.GetInstanceID());
+        if (object == nullptr || !object->Is<MonoScript>())
+            continue;
+        MonoScript* script = static_cast<MonoScript*>(object);
+        if (reinterpret_cast<const ScriptClass*>(script->GetClass()) == declaringClass)
+            return script->GetInstanceID();
+    }
+    return kInstanceIDNone;
+}
+
 void ReportDepthLimit(const ManagedFieldDescription& description)
 {
     core::string hierarchy;
     int32_t line = kManagedSerializationDepthLimit + 1;
     for (const ManagedFieldDescription* at = &description; at != nullptr; at = at->parent)
         hierarchy += FormatString("%i: %s\n", line--, GetManagedFieldFullName(*at).c_str());
-    WarningString(FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or "
-                               "more of your serialized classes.\n\nSerialization hierarchy:\n%s",
-                               kManagedSerializationDepthLimit, GetManagedFieldFullName(description).c_str(), hierarchy.c_str()));
+    WarningStringObjectID(FormatString("Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in "
+                                       "one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",
+                                       kManagedSerializationDepthLimit, GetManagedFieldFullName(description).c_str(), hierarchy.c_str()),
+                           FindDepthWarningContext(description.declaringClass));
 }
 } // namespace
 
@@ -180,13 +204,28 @@ bool IsManagedFieldSerialized(ManagedCommandList& list, ScriptClass* declaringCl
     return (attributes & ScriptRuntime::kFieldSerialized) != 0;
 }
 
+namespace
+{
+// Classes of images the scripting manager has not loaded as script assemblies are not stored.
+// Without a scripting manager that has loaded any (tools, tests) every image counts.
+bool IsInLoadedScriptAssembly(const ScriptClass* klass)
+{
+    const MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || !manager->HasAssemblyImages())
+        return true;
+    // The class registered into its image, so this finds that image rather than making one.
+    const ScriptRuntime::Image* image = ScriptRuntime::GetOrCreateImage(klass->image);
+    return manager->GetAssemblyIndex(image) >= 0;
+}
+} // namespace
+
 bool IsSerializableManagedClass(const ScriptClass* klass)
 {
     if (klass == nullptr || !klass->Is(ScriptRuntime::kClassSerializable))
         return false;
     if (klass->Is(ScriptRuntime::kClassAbstract) || klass->Is(ScriptRuntime::kClassInterface))
         return false;
-    return !IsCoreLibraryClass(klass);
+    return !IsCoreLibraryClass(klass) && IsInLoadedScriptAssembly(klass);
 }
 
 const ManagedTransferEntry* FindManagedTransferEntry(const ManagedTransferTable& table, ScriptClass* klass, const ScriptField* field,
@@ -303,7 +342,8 @@ void AddManagedFieldCommands(const ManagedBuildContext& context, const ManagedFi
     }
 
     // A fixed-size buffer inside a struct: the entry of exactly its element class, in both variants.
-    if (description.typeCode == ScriptRuntime::kTypeValueType && description.parent != nullptr)
+    if (description.typeCode == ScriptRuntime::kTypeValueType && description.parent != nullptr &&
+        HasFixedBufferAttribute(description.field))
     {
         if (ScriptClass* element = GetFixedBufferElementClass(fieldClass))
         {

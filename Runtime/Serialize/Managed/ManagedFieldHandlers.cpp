@@ -6,6 +6,8 @@
 #include "Platform/ScriptRuntime/ScriptList.h"
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/Managed/ManagedObjectTransfer.h"
@@ -14,11 +16,36 @@
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferFunctions/TransferAnimationCurve.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
+#include "Runtime/Serialize/TransferFunctions/TransferValueTypes.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
 using ScriptRuntime::Array;
 using ScriptRuntime::ScriptClass;
+
+// The native value behind a DavorEngine.RectOffset script object: four 32-bit edges.
+struct ManagedRectOffset
+{
+    int32_t m_Left = 0;
+    int32_t m_Right = 0;
+    int32_t m_Top = 0;
+    int32_t m_Bottom = 0;
+};
+
+template <>
+struct SerializeTraits<ManagedRectOffset> : SerializeTraitsBase<ManagedRectOffset>
+{
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TransferFunction>
+    static void Transfer(ManagedRectOffset& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Left, "m_Left");
+        transfer.Transfer(data.m_Right, "m_Right");
+        transfer.Transfer(data.m_Top, "m_Top");
+        transfer.Transfer(data.m_Bottom, "m_Bottom");
+    }
+};
 
 namespace
 {
@@ -97,6 +124,10 @@ enum EntryForm : uint8_t
 {
     kFormValue,
     kFormString,
+    // Script classes whose values live in native objects.
+    kFormCurve,
+    kFormGradient,
+    kFormRectOffset,
 };
 
 // The registered types in their order; classes that are not registered get no entry.
@@ -132,6 +163,9 @@ const RegisteredType kRegisteredTypes[] = {
     {"DavorEngine", "Color32", kFormValue, &kColor32Type, 0},
     {"DavorEngine", "LayerMask", kFormValue, &kLayerMaskType, 0},
     {"DavorEngine", "PropertyName", kFormValue, &kPropertyNameType, 0},
+    {"DavorEngine", "AnimationCurve", kFormCurve, nullptr, 0},
+    {"DavorEngine", "Gradient", kFormGradient, nullptr, 0},
+    {"DavorEngine", "RectOffset", kFormRectOffset, nullptr, 0},
     {"System", "SByte", kFormValue, &kSInt8Type, 0},
     {"System", "UInt16", kFormValue, &kUInt16Type, 0},
     {"System", "UInt32", kFormValue, &kUInt32Type, 0},
@@ -187,6 +221,16 @@ void TransferBasic(TF& transfer, ManagedBasicKind kind, void* address, const cha
     });
 }
 
+// Masks stored before the layer count grew: layer 5 set means the layers above 15 are set too.
+void UpgradeLayerMask(uint8_t* address)
+{
+    uint32_t bits;
+    std::memcpy(&bits, address, sizeof(bits));
+    if ((bits & 0x20u) != 0)
+        bits |= 0xFFFF0000u;
+    std::memcpy(address, &bits, sizeof(bits));
+}
+
 // One value of a stored form at an address, under any visitor. Array elements lie packed: the
 // alignment that follows a lone small value follows their array instead.
 template <class TF>
@@ -229,6 +273,9 @@ void TransferValue(TF& transfer, const ManagedValueType& type, uint8_t* address,
             else
                 TransferBasic(transfer, child.basic, address + child.offset, child.name, child.metaFlags, child.keepByteOrder);
         }
+        if constexpr (kIsConverting<TF>)
+            if (&type == &kLayerMaskType && transfer.IsVersionSmallerOrEqual(1))
+                UpgradeLayerMask(address);
         if (type.alignInside)
             transfer.Align();
         if constexpr (kIsTypeTree<TF> || kIsConverting<TF>)
@@ -490,6 +537,191 @@ void StringArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext&
             ObjectSlot(ElementAddress(holder.array, i, kSize)) =
                 ScriptRuntime::NewString(texts[static_cast<size_t>(i)].c_str(), texts[static_cast<size_t>(i)].size());
     }
+}
+
+// ---- Values that live in native objects ---------------------------------------------------------
+// A curve, gradient or rectangle offset script object keeps its native value behind its pointer
+// field "m_Ptr", which its parameterless constructor fills.
+template <class T>
+struct NativeBinding
+{
+    static inline int32_t s_PointerOffset = -1;
+    // The fewest bytes one value takes in a binary stream, to bound element counts.
+    static constexpr size_t kMinimumStoredSize = std::is_same_v<T, AnimationCurve> ? 16 : std::is_same_v<T, Gradient> ? 168 : 16;
+};
+
+template <class T>
+T* NativeOf(ScriptRuntime::Object* object)
+{
+    const int32_t offset = NativeBinding<T>::s_PointerOffset;
+    if (object == nullptr || offset < 0)
+        return nullptr;
+    return *reinterpret_cast<T**>(reinterpret_cast<uint8_t*>(object) + offset);
+}
+
+// The object in the slot, or a new one stored there; its native value receives the value.
+template <class T>
+void StoreNative(ScriptRuntime::Object*& slot, ScriptClass* klass, const T& value)
+{
+    if (slot == nullptr)
+        slot = NewInstance(klass);
+    if (T* native = NativeOf<T>(slot))
+        *native = value;
+}
+
+// The value to write for a slot: its object's, or that of a new object (not stored) when empty.
+template <class T>
+T NativeValueToWrite(ScriptRuntime::Object* object, ScriptClass* klass)
+{
+    if (object == nullptr)
+        object = NewInstance(klass);
+    const T* native = NativeOf<T>(object);
+    return native != nullptr ? *native : T();
+}
+
+template <class TF, class T>
+void NativeValueHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
+{
+    TF& transfer = Visitor<TF>(context);
+    uint8_t* address = static_cast<uint8_t*>(context.FieldAddress(command.fieldOffset));
+    if (address == nullptr)
+        address = Scratch(sizeof(void*));
+    ScriptRuntime::Object*& slot = ObjectSlot(address);
+    if constexpr (kIsBinaryWrite<TF>)
+    {
+        T value = NativeValueToWrite<T>(slot, command.typeClass);
+        transfer.Transfer(value, command.fieldName, Flags(command.metaFlags));
+    }
+    else if constexpr (kIsBinaryRead<TF>)
+    {
+        T value;
+        transfer.Transfer(value, command.fieldName, Flags(command.metaFlags));
+        StoreNative(slot, command.typeClass, value);
+    }
+    else if constexpr (kIsTypeTree<TF>)
+    {
+        T value;
+        transfer.BeginField(command.fieldName, SerializeTraits<T>::GetTypeString(), address, Flags(command.metaFlags));
+        SerializeTraits<T>::Transfer(value, transfer);
+        transfer.EndField();
+    }
+    else if constexpr (kIsConverting<TF>)
+    {
+        // Stored fields that are missing keep the native defaults.
+        T value;
+        transfer.Transfer(value, command.fieldName, Flags(command.metaFlags));
+        if (transfer.DidReadLastField())
+            StoreNative(slot, command.typeClass, value);
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        // Holds no references; an empty field still receives its object, as in every other kind.
+        if (slot == nullptr)
+            slot = NewInstance(command.typeClass);
+    }
+}
+
+template <class TF, class T>
+void NativeArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
+{
+    TF& transfer = Visitor<TF>(context);
+    ManagedArrayHolder& holder = *context.arrayHolder;
+    constexpr int32_t kSize = static_cast<int32_t>(sizeof(void*));
+    // Fills the holder's elements from the values read, a new object for each empty element.
+    auto store = [&](dynamic_array<T>& values) {
+        const int32_t count = static_cast<int32_t>(values.size());
+        ResizeHolder(holder, command.valueClass, count);
+        for (int32_t i = 0; i < count; ++i)
+            StoreNative(ObjectSlot(ElementAddress(holder.array, i, kSize)), command.valueClass, values[static_cast<size_t>(i)]);
+    };
+    if constexpr (kIsBinaryWrite<TF>)
+    {
+        int32_t count = HolderCount(holder);
+        transfer.Transfer(count, "size");
+        for (int32_t i = 0; i < count; ++i)
+        {
+            ScriptRuntime::Object* element = ObjectSlot(ElementAddress(holder.array, i, kSize));
+            T value = element != nullptr && NativeOf<T>(element) != nullptr ? *NativeOf<T>(element) : T();
+            transfer.Transfer(value, "data");
+        }
+        transfer.Align();
+    }
+    else if constexpr (kIsBinaryRead<TF>)
+    {
+        const int32_t count = transfer.ReadCount(NativeBinding<T>::kMinimumStoredSize);
+        dynamic_array<T> values(kMemTempAlloc);
+        values.resize(static_cast<size_t>(count));
+        for (T& value : values)
+            transfer.Transfer(value, "data");
+        transfer.Align();
+        store(values);
+    }
+    else if constexpr (kIsTypeTree<TF>)
+    {
+        T sample;
+        transfer.BeginField(command.fieldName, "vector", nullptr, Flags(command.metaFlags));
+        transfer.BeginArrayField("Array", "Array", nullptr, kNoTransferFlags);
+        transfer.Transfer(sample, "data");
+        transfer.EndArrayField();
+        transfer.Align();
+        transfer.EndField();
+    }
+    else if constexpr (kIsConverting<TF>)
+    {
+        StoredTypeConverter converter = nullptr;
+        if (transfer.BeginField(command.fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
+            return;
+        int32_t count = 0;
+        dynamic_array<T> values(kMemTempAlloc);
+        if (transfer.BeginArrayField("Array", "Array", count))
+        {
+            values.resize(static_cast<size_t>(count));
+            for (T& value : values)
+                transfer.Transfer(value, "data");
+            transfer.EndArrayField();
+        }
+        transfer.EndField();
+        if (transfer.DidReadLastField())
+            store(values);
+    }
+}
+
+template <class TF>
+void SetNativeHandlers(ManagedTransferEntry& entry, EntryForm form)
+{
+    switch (form)
+    {
+    case kFormCurve:
+        entry.valueHandler = &NativeValueHandler<TF, AnimationCurve>;
+        entry.arrayHandler = &NativeArrayHandler<TF, AnimationCurve>;
+        break;
+    case kFormGradient:
+        entry.valueHandler = &NativeValueHandler<TF, Gradient>;
+        entry.arrayHandler = &NativeArrayHandler<TF, Gradient>;
+        break;
+    case kFormRectOffset:
+        entry.valueHandler = &NativeValueHandler<TF, ManagedRectOffset>;
+        entry.arrayHandler = &NativeArrayHandler<TF, ManagedRectOffset>;
+        break;
+    default: break;
+    }
+}
+
+// Where the class keeps its native pointer; false when it has no "m_Ptr" field to serve.
+bool BindNativeClass(const ScriptClass* klass, EntryForm form)
+{
+    const ScriptRuntime::ScriptField* pointer = ScriptRuntime::FindField(klass, "m_Ptr");
+    if (pointer == nullptr || klass->IsValueType())
+        return false;
+    const int32_t offset = static_cast<int32_t>(pointer->offset);
+    switch (form)
+    {
+    case kFormCurve: NativeBinding<AnimationCurve>::s_PointerOffset = offset; break;
+    case kFormGradient: NativeBinding<Gradient>::s_PointerOffset = offset; break;
+    case kFormRectOffset: NativeBinding<ManagedRectOffset>::s_PointerOffset = offset; break;
+    default: return false;
+    }
+    return true;
 }
 
 // ---- Engine object references -----------------------------------------------------------------
@@ -901,6 +1133,12 @@ void FillTable(ManagedTransferTable& table)
         {
             entry.valueHandler = &StringHandler<TF>;
             entry.arrayHandler = &StringArrayHandler<TF>;
+        }
+        else if (type.form != kFormValue)
+        {
+            if (!BindNativeClass(klass, type.form))
+                continue;
+            SetNativeHandlers<TF>(entry, type.form);
         }
         else
         {

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/Managed/ManagedCommandList.h"
 #include "Runtime/Serialize/Managed/ManagedFieldHandlers.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
@@ -81,8 +82,15 @@ ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fiel
     Object* object = nullptr;
     if ((transferOptions & kThreadedSerialization) != 0)
     {
-        ObjectRegistryLock lock;
-        object = Object::FindRegisteredObjectLockHeld(id);
+        {
+            ObjectRegistryLock lock;
+            object = Object::FindRegisteredObjectLockHeld(id);
+        }
+        // On the loading thread an object not yet in memory is produced now and read by the same
+        // load; its wrapper is bound at once.
+        if (object == nullptr)
+            if (PersistentManager* manager = GetPersistentManagerPtr())
+                object = manager->FindOrProduceUnread(id);
     }
     else
         object = PPtr<Object>::Dereference(id);

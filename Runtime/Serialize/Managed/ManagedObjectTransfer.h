@@ -52,6 +52,6 @@ void DestroyManagedCommandListCache(ManagedCommandListCacheSlot& cache);
 
 // The script object for a stored reference (the engine object's wrapper, made when missing): null
 // for ID 0, for an ID no live object has, and for an object whose script class does not derive
-// from the field's class. With kThreadedSerialization
-// the object is looked up under the object registry lock.
+// from the field's class. With kThreadedSerialization the object is looked up under the object
+// registry lock and, when absent, produced unread by the persistent manager.
 ScriptingObjectPtr ResolveManagedReference(InstanceID id, ScriptingClassPtr fieldClass, uint32_t transferOptions);

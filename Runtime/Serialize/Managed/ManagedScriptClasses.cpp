@@ -89,6 +89,16 @@ ScriptClass* GetEnumUnderlyingClass(const ScriptClass* enumClass)
     }
 }
 
+bool HasFixedBufferAttribute(const ScriptRuntime::ScriptField* field)
+{
+    if (field == nullptr)
+        return false;
+    for (const ScriptRuntime::ScriptAttribute& attribute : field->customAttributes)
+        if (Named(attribute.klass, "System.Runtime.CompilerServices", "FixedBufferAttribute") && IsCoreLibraryClass(attribute.klass))
+            return true;
+    return false;
+}
+
 ScriptClass* GetFixedBufferElementClass(const ScriptClass* bufferClass)
 {
     if (bufferClass == nullptr || !bufferClass->IsValueType() || bufferClass->fields.empty())

@@ -73,6 +73,23 @@ TEST_F(ManagedCommandListTest, FieldSelectionSkipsUnmarkedPrivateFieldsAndSixtyF
     EXPECT_EQ(references, (std::vector<std::string>{"bars[]/1", "t", "tex", "textures[]", "bar/1", "t", "counted/2", "before", "after"}));
 }
 
+TEST_F(ManagedCommandListTest, OnlyABufferFieldMarkedAsFixedBufferGetsAFixedBufferCommand)
+{
+    for (ManagedCommandListKey key : {MakeManagedCommandListKey(kManagedBinaryRead, kManagedVariantNormal),
+                                      MakeManagedCommandListKey(kManagedInstanceIDRemap, kManagedVariantReferencesOnly)})
+    {
+        const ManagedCommandList marked = Build(ClassOf<FixedHost>(), key);
+        const bool normal = GetManagedKeyVariant(key) == kManagedVariantNormal;
+        ASSERT_EQ(marked.commands.size(), normal ? 3u : 2u);
+        const ManagedFieldCommand& buffer = marked.commands.back();
+        EXPECT_STREQ(buffer.fieldName, "values");
+        EXPECT_EQ(buffer.metaFlags & 0x8000000u, 0x8000000u);
+    }
+    // Without the attribute the buffer struct is an ordinary struct that is not serializable.
+    const ManagedCommandList unmarked = Build(ClassOf<UnmarkedHost>(), MakeManagedCommandListKey(kManagedBinaryRead, kManagedVariantNormal));
+    EXPECT_EQ(Describe(unmarked), (std::vector<std::string>{"holder/1", "head"}));
+}
+
 TEST_F(ManagedCommandListTest, ACompositionCycleStopsAtTheDepthLimitWithOneWarning)
 {
     LogRecorder log;

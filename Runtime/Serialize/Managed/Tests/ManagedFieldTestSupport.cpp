@@ -39,6 +39,33 @@ void MakeArrayField(ScriptClass* klass, const char* fieldName, ScriptClass* elem
 }
 } // namespace
 
+namespace
+{
+std::vector<std::pair<void*, void (*)(void*)>>& NativeValues()
+{
+    static std::vector<std::pair<void*, void (*)(void*)>> s_Values;
+    return s_Values;
+}
+} // namespace
+
+template <typename Native>
+NativeHolder<Native>::NativeHolder()
+{
+    Native* native = new Native();
+    NativeValues().push_back({native, [](void* value) { delete static_cast<Native*>(value); }});
+    m_Ptr = reinterpret_cast<intptr_t>(native);
+}
+template class NativeHolder<AnimationCurve>;
+template class NativeHolder<Gradient>;
+template class NativeHolder<Edges>;
+
+void FreeNativeValues()
+{
+    for (auto& [value, free] : NativeValues())
+        free(value);
+    NativeValues().clear();
+}
+
 ScriptClass* ClassOfName(const char* nameSpace, const char* name)
 {
     return FindScriptClassByName(nameSpace, name);
@@ -88,6 +115,19 @@ void RegisterManagedTestClasses()
         Define(bm.PointerFree(), "DavorEngine", "Matrix4x4");
         ClassBuilder<Col32> bc(kEngineImage, "DavorEngine", "Color32");
         Define(bc.PointerFree(), "DavorEngine", "Color32");
+    }
+    {
+        ClassBuilder<Mask> bl(kEngineImage, "DavorEngine", "LayerMask");
+        Define(bl.PointerFree(), "DavorEngine", "LayerMask");
+        ClassBuilder<CurveObject> bcu(kEngineImage, "DavorEngine", "AnimationCurve");
+        bcu.Base<SObject>().Field("m_Ptr", &CurveObject::m_Ptr, kFieldPrivate);
+        Define(bcu, "DavorEngine", "AnimationCurve");
+        ClassBuilder<GradientObject> bg(kEngineImage, "DavorEngine", "Gradient");
+        bg.Base<SObject>().Field("m_Ptr", &GradientObject::m_Ptr, kFieldPrivate);
+        Define(bg, "DavorEngine", "Gradient");
+        ClassBuilder<OffsetObject> bo(kEngineImage, "DavorEngine", "RectOffset");
+        bo.Base<SObject>().Field("m_Ptr", &OffsetObject::m_Ptr, kFieldPrivate);
+        Define(bo, "DavorEngine", "RectOffset");
     }
     ClassBuilder<Small>(kGameImage, "Game", "Small").Register();
     ClassBuilder<Wide>(kGameImage, "Game", "Wide").Register();
@@ -214,7 +254,28 @@ void RegisterManagedTestClasses()
         .PointerFree()
         .Field("head", &Holder::head)
         .Field("values", &Holder::values)
+        .FieldAttribute(FindScriptClassByName("System.Runtime.CompilerServices", "FixedBufferAttribute"))
         .Register();
+    // The same struct without the attribute: its buffer is not a field to store.
+    ClassBuilder<Unmarked>(kGameImage, "Game", "Unmarked")
+        .Flags(kClassSerializable)
+        .PointerFree()
+        .Field("head", &Unmarked::head)
+        .Field("values", &Unmarked::values)
+        .Register();
+    ClassBuilder<UnmarkedHost>(kGameImage, "Game", "UnmarkedHost")
+        .Parent(ClassOf<Behaviour>())
+        .Field("holder", &UnmarkedHost::holder)
+        .Register();
+    ScriptClass* wrapped = ClassBuilder<Wrapped>(kGameImage, "Game", "Wrapped")
+                               .Parent(ClassOf<Behaviour>())
+                               .Field("curve", &Wrapped::curve)
+                               .Field("gradient", &Wrapped::gradient)
+                               .Field("offset", &Wrapped::offset)
+                               .Field("offsets", &Wrapped::offsets)
+                               .Field("mask", &Wrapped::mask)
+                               .Register();
+    MakeArrayField(wrapped, "offsets", ClassOf<OffsetObject>());
     ClassBuilder<FixedHost>(kGameImage, "Game", "FixedHost").Parent(ClassOf<Behaviour>()).Field("holder", &FixedHost::holder).Register();
 
     ClassBuilder<Loop> loop(kGameImage, "Game", "Loop");
@@ -238,6 +299,12 @@ void ManagedFieldFixture::SetUp()
 {
     ObjectModelFixture::SetUp();
     RegisterManagedTestClasses();
+}
+
+void ManagedFieldFixture::TearDown()
+{
+    FreeNativeValues();
+    ObjectModelFixture::TearDown();
 }
 
 void ManagedFieldFixture::BindWrapper(Object* engineObject, NativeWrapper* wrapper)

@@ -17,6 +17,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/Tests/ObjectTestFixture.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
@@ -194,6 +196,17 @@ public:
     Holder holder;
 };
 
+struct Unmarked
+{
+    int32_t head = 0;
+    Buffer4 values;
+};
+class UnmarkedHost : public Behaviour
+{
+public:
+    Unmarked holder;
+};
+
 // A class that holds itself through another class: a cycle that only the depth limit stops.
 class Loop;
 class LoopHolder : public SObject
@@ -211,6 +224,41 @@ class LoopRoot : public Behaviour
 public:
     Ref<Loop> start;
     int32_t after = 0;
+};
+
+// Engine classes whose values live in native objects, declared as the engine declares them: the
+// native value behind the pointer field "m_Ptr", made by the parameterless constructor.
+struct Edges
+{
+    int32_t left, right, top, bottom;
+};
+template <typename Native>
+class NativeHolder : public SObject
+{
+public:
+    NativeHolder();
+    Native& Value() { return *reinterpret_cast<Native*>(m_Ptr); }
+    intptr_t m_Ptr = 0;
+};
+using CurveObject = NativeHolder<AnimationCurve>;
+using GradientObject = NativeHolder<Gradient>;
+using OffsetObject = NativeHolder<Edges>;
+// Frees the native values made so far (fixture tear-down).
+void FreeNativeValues();
+
+struct Mask
+{
+    uint32_t bits;
+};
+
+class Wrapped : public Behaviour
+{
+public:
+    Ref<CurveObject> curve;
+    Ref<GradientObject> gradient;
+    Ref<OffsetObject> offset;
+    Ref<Array> offsets; // RectOffset[]
+    Mask mask{};
 };
 
 // Registration, done once per process.
@@ -231,6 +279,7 @@ class ManagedFieldFixture : public ObjectModelFixture
 protected:
     void RegisterTestClasses() override { ASSERT_TRUE(RegisterGameObjectClasses()); }
     void SetUp() override;
+    void TearDown() override;
 
     // An engine object with a wrapper of the given script class bound to it.
     template <typename W>
