@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Modules/AssetBundle/IAssetBundle.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
@@ -71,6 +73,42 @@ TEST_F(UnusedAssetCollectorTest, WhatOnlyAPreloadListReferencesIsUnloaded)
     EXPECT_TRUE(Alive(preloadID));
     EXPECT_FALSE(Alive(listedID));
     DeleteObjectImmediately(preload);
+}
+
+// The bundle module's two answers: the class it owns and what its loads in flight hand out.
+class FakeBundleModule : public IAssetBundle
+{
+public:
+    const TypeRecord* bundleType = nullptr;
+    dynamic_array<InstanceID> loading;
+
+    const char* GetArchivePrefix() override { return ""; }
+    bool GetScenePaths(const char*, core::string&, core::string&, core::string&) override { return false; }
+    void CollectPreloadDataFor(const dynamic_array<core::string>&, dynamic_array<InstanceID>&, bool) override {}
+    void GetLoadingInstanceIDs(dynamic_array<InstanceID>& out) override { out.insert(out.end(), loading.begin(), loading.end()); }
+    bool IsAssetBundleType(const TypeRecord* type) override { return type == bundleType; }
+    bool GetPreloadDataForPath(Object*, const char*, dynamic_array<InstanceID>&) override { return false; }
+};
+
+TEST_F(UnusedAssetCollectorTest, BundlesAndWhatBundleLoadsHandOutAreKept)
+{
+    FakeBundleModule module;
+    // PreloadData stands in for the module's bundle class.
+    module.bundleType = PreloadData::GetTypeStatic();
+    Object* bundle = Object::CreateByType(PreloadData::GetTypeStatic(), PreloadData::GetTypeStatic());
+    SceneAsset& referenced = NewAsset("Referenced");
+    SceneAsset& handedOut = NewAsset("HandedOut", &referenced);
+    SceneAsset& unused = NewAsset("Unused");
+    module.loading.push_back(handedOut.GetInstanceID());
+    const InstanceID ids[] = {bundle->GetInstanceID(), handedOut.GetInstanceID(), referenced.GetInstanceID(), unused.GetInstanceID()};
+    SetIAssetBundle(&module);
+    UnloadUnusedAssetsImmediate(true, false);
+    SetIAssetBundle(nullptr);
+    EXPECT_TRUE(Alive(ids[0]));
+    EXPECT_TRUE(Alive(ids[1]));
+    EXPECT_TRUE(Alive(ids[2])) << "a loaded object's references are followed";
+    EXPECT_FALSE(Alive(ids[3]));
+    DeleteObjectImmediately(bundle);
 }
 
 InstanceID s_RootFromCallback = 0;
