@@ -15,6 +15,19 @@ public:
     // Assigns only a different text; the copy is made under the object's memory label.
     void SetName(const char* name) override;
 
+    // The stored name "m_Name"; a derived class runs it before its own fields.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 protected:
     ConstantString m_Name;
 };
+
+template <class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    core::string name(m_Name.c_str(), kMemTempAlloc);
+    transfer.Transfer(name, "m_Name");
+    if (transfer.IsReading())
+        SetName(name.c_str());
+}

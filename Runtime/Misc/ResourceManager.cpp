@@ -12,6 +12,7 @@
 #include "Runtime/Misc/UnusedAssetCollector.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -132,6 +133,16 @@ bool ResourceLess(const BuiltinResourceManager::Resource& a, const char* name, c
 RuntimeStatic<BuiltinResourceManager> s_BuiltinResourceManager(kMemResource, alignof(BuiltinResourceManager), "Managers",
                                                                 "BuiltinResourceManager");
 RuntimeStatic<AssetReferenceStorage> s_AssetReferenceStorage(kMemAssetReference, 16, "Managers", "AssetReferenceStorage");
+
+// The player data folder, computed on first use.
+struct PlayerDataFolder
+{
+    explicit PlayerDataFolder(MemLabelId label) : path(label) {}
+    Mutex lock;
+    core::string path;
+    bool known = false;
+};
+RuntimeStatic<PlayerDataFolder> s_PlayerDataFolder(kMemUtility, alignof(PlayerDataFolder), "Utility", "PlayerDataFolder");
 } // namespace
 
 // ---- ResourceManager ----
@@ -328,51 +339,42 @@ void InitializeBuiltinResources()
 
 // ---- AssetReferenceStorage ----
 
-namespace
+AssetReferenceStorage::AssetReferenceStorage(MemLabelId label) : m_Counts(label)
 {
-void MarkAssetReferences(GarbageCollectorMarker& marker)
-{
-    if (AssetReferenceStorage* storage = s_AssetReferenceStorage.Get())
-        storage->ForEach([&marker](InstanceID id) { MarkInstanceIDReachable(id, marker); });
-}
-} // namespace
-
-AssetReferenceStorage::AssetReferenceStorage(MemLabelId label) : m_Entries(label)
-{
-    GlobalCallbacks::Get().collectUnloadRoots.Register(&MarkAssetReferences);
+    GlobalCallbacks::Get().collectUnloadRoots.Register(&AssetReferenceStorage::MarkRoots, this);
 }
 
 AssetReferenceStorage::~AssetReferenceStorage()
 {
-    GlobalCallbacks::Get().collectUnloadRoots.Unregister(&MarkAssetReferences);
+    GlobalCallbacks::Get().collectUnloadRoots.Unregister(&AssetReferenceStorage::MarkRoots, this);
+}
+
+void AssetReferenceStorage::MarkRoots(void* self, GarbageCollectorMarker& marker)
+{
+    static_cast<AssetReferenceStorage*>(self)->ForEach([&marker](InstanceID id) { MarkInstanceIDReachable(id, marker); });
 }
 
 void AssetReferenceStorage::Acquire(InstanceID id)
 {
-    if (id == kInstanceIDNone)
-        return;
-    auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), id, [](const Entry& e, InstanceID key) { return e.id < key; });
-    if (found != m_Entries.end() && found->id == id)
-        ++found->count;
-    else
-        m_Entries.insert(found, Entry{id, 1});
+    if (id != kInstanceIDNone)
+        ++m_Counts[id];
 }
 
 void AssetReferenceStorage::Release(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return;
-    auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), id, [](const Entry& e, InstanceID key) { return e.id < key; });
-    if (found == m_Entries.end() || found->id != id)
+    auto found = m_Counts.find(id);
+    if (found == m_Counts.end())
         return;
-    if (--found->count == 0)
-        m_Entries.erase(found);
+    if (--found->second == 0)
+        m_Counts.erase(found);
 }
 
 uint32_t AssetReferenceStorage::GetCount(InstanceID id) const
 {
-    auto found = std::lower_bound(m_Entries.begin(), m_Entries.end(), id, [](const Entry& e, InstanceID key) { return e.id < key; });
-    return found != m_Entries.end() && found->id == id ? found->count : 0;
+    auto found = m_Counts.find(id);
+    return found != m_Counts.end() ? found->second : 0;
 }
 
 AssetReferenceStorage& GetAssetReferenceStorage()
@@ -386,7 +388,16 @@ AssetReferenceStorage& GetAssetReferenceStorage()
 
 core::string GetPlayerDataFolder()
 {
-    return AppendPathName(GetFileSystem().GetApplicationContentsPath(), "Data");
+    if (s_PlayerDataFolder.Get() == nullptr)
+        s_PlayerDataFolder.Initialize();
+    PlayerDataFolder& folder = *s_PlayerDataFolder;
+    Mutex::AutoLock lock(folder.lock);
+    if (!folder.known)
+    {
+        folder.path = AppendPathName(GetFileSystem().GetApplicationContentsPath(), "Data");
+        folder.known = true;
+    }
+    return folder.path;
 }
 
 void ToLowerInPlace(core::string& text)

@@ -12,8 +12,10 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeContainers.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
+#include "Runtime/Utilities/HashTable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct GarbageCollectorMarker;
 struct TypeRecord;
 
 struct ResourceManager_Dependency
@@ -187,6 +189,7 @@ public:
     AssetReferenceStorage(const AssetReferenceStorage&) = delete;
     AssetReferenceStorage& operator=(const AssetReferenceStorage&) = delete;
 
+    // Counts one more reference to id (0 is ignored).
     void Acquire(InstanceID id);
     // 0 or an ID not counted: nothing; the entry goes when its count reaches 0.
     void Release(InstanceID id);
@@ -195,17 +198,14 @@ public:
     template <class Visit>
     void ForEach(Visit visit) const
     {
-        for (const Entry& entry : m_Entries)
-            visit(entry.id);
+        for (auto entry : m_Counts)
+            visit(entry.first);
     }
 
 private:
-    struct Entry
-    {
-        InstanceID id;
-        uint32_t count;
-    };
-    dynamic_array<Entry> m_Entries; // sorted by ID
+    static void MarkRoots(void* self, GarbageCollectorMarker& marker);
+
+    core::hash_map<InstanceID, uint32_t> m_Counts;
 };
 
 // Made on first use, destroyed at process exit.

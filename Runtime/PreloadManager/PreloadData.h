@@ -29,10 +29,7 @@ public:
 template <class TransferFunction>
 void PreloadData::Transfer(TransferFunction& transfer)
 {
-    core::string name(m_Name.c_str(), kMemTempAlloc);
-    transfer.Transfer(name, "m_Name");
-    if (transfer.IsReading())
-        SetName(name.c_str());
+    NamedObject::Transfer(transfer);
     transfer.Transfer(m_Assets, "m_Assets");
     transfer.Align();
     transfer.Transfer(m_Dependencies, "m_Dependencies");

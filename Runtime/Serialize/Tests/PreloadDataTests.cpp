@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationUtility.h"
@@ -57,6 +58,53 @@ TEST_F(PreloadDataTest, EmptyDataWritesNameTwoZeroCountsAndOneFlagByte)
     SerializeObjectToBytes(*m_Data, bytes, 0);
     std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(expected, ToVector(bytes));
+}
+
+TEST_F(PreloadDataTest, NameComesFirstAndTextsArePaddedToFourBytes)
+{
+    m_Data->SetName("pre");
+    m_Data->m_Dependencies.push_back(core::string("ab"));
+    m_Data->m_ExplicitDataLayout = true;
+    dynamic_array<uint8_t> bytes;
+    SerializeObjectToBytes(*m_Data, bytes, 0);
+    std::vector<uint8_t> expected = {3, 0, 0, 0, 'p', 'r', 'e', 0, // m_Name
+                                     0, 0, 0, 0,                   // m_Assets
+                                     1, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, // m_Dependencies
+                                     1};                           // m_ExplicitDataLayout, not padded
+    EXPECT_EQ(expected, ToVector(bytes));
+}
+
+TEST_F(PreloadDataTest, StoredLayoutWithoutTheFlagLeavesItFalse)
+{
+    m_Data->SetName("old");
+    m_Data->m_Assets.push_back(PPtr<Object>::FromInstanceID(-20));
+    m_Data->m_ExplicitDataLayout = true;
+    dynamic_array<uint8_t> bytes;
+    SerializeObjectToBytes(*m_Data, bytes, 0);
+    // The stored layout names the last byte as something this class does not have.
+    TypeTree tree;
+    BuildObjectTypeTree(*m_Data, tree, 0);
+    TypeTreeIterator flag = tree.Root().FindChildByPath("m_ExplicitDataLayout");
+    ASSERT_FALSE(flag.IsNull());
+    tree.SetMemberName(flag, "m_RemovedFlag");
+
+    PreloadData* copy = static_cast<PreloadData*>(Object::CreateByType(Object::GetTypeStatic(), PreloadData::GetTypeStatic()));
+    ASSERT_NE(nullptr, copy);
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer reader;
+    reader.SetupConvertingRead(tree.Root(), 0, bytes.size()).Start(cache, 0, bytes.size());
+    copy->TransferConvertingRead(reader);
+    reader.GetCachedReader().Finish();
+    EXPECT_STREQ("old", copy->GetName());
+    ASSERT_EQ(1u, copy->m_Assets.size());
+    EXPECT_EQ(-20, copy->m_Assets[0].GetInstanceID());
+    EXPECT_FALSE(copy->m_ExplicitDataLayout);
+    Object::DeleteRegisteredObject(copy);
+}
+
+TEST_F(PreloadDataTest, ListedAssetsAreNotKeptAliveThroughIt)
+{
+    EXPECT_TRUE(PreloadData::GetTypeStatic()->HasAttribute(NoReferencesToScanAttribute));
 }
 
 TEST_F(PreloadDataTest, WrittenStateReadsBackIntoAnotherPreloadData)
