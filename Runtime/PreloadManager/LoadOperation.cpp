@@ -1,6 +1,8 @@
 #include "Runtime/PreloadManager/LoadOperation.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/IntegrationQueue.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -34,6 +36,24 @@ void LoadOperation::SetupProgress(LoadProgress& progress, float total)
     progress.scale = 0.9f;
     progress.total = total;
     progress.done = 0.0f;
+    m_RoutedTypes[0] = TypeRegistry::FindTypeByName("AnimationClip");
+    m_RoutedTypes[1] = TypeRegistry::FindTypeByName("Texture");
+    m_RoutedTypes[2] = TypeRegistry::FindTypeByName("AudioClip");
+    m_RoutedTypes[3] = TypeRegistry::FindTypeByName("Mesh");
+    progress.listeners.push_back(LoadProgress::Listener{&LoadOperation::RouteLoadedObject, this});
+}
+
+void LoadOperation::RouteLoadedObject(Object& object, void* userData)
+{
+    LoadOperation& operation = *static_cast<LoadOperation*>(userData);
+    for (const TypeRecord* type : operation.m_RoutedTypes)
+    {
+        if (type != nullptr && object.IsDerivedFrom(type))
+        {
+            operation.m_IDQueue->Push(object.GetInstanceID());
+            return;
+        }
+    }
 }
 
 void LoadOperation::Perform()

@@ -8,7 +8,9 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Object;
 struct LoadProgress;
+struct TypeRecord;
 template <class T>
 class IntegrationQueue;
 
@@ -29,7 +31,10 @@ public:
     void IntegrateMainThread() override;
 
 protected:
-    // The progress record of a read that reports into this operation (scale 0.9).
+    // The progress record of a read that reports into this operation (scale 0.9). Its listener
+    // queues animation clips, textures, audio clips and meshes for integration as soon as they
+    // are read, ahead of the rest of the load (this build has no asynchronous GPU upload for
+    // them to wait for).
     void SetupProgress(LoadProgress& progress, float total);
     // Takes queued objects out while the budget lasts; true when the queue is empty.
     bool DrainIntegrationQueue(int budgetMs);
@@ -41,7 +46,10 @@ protected:
     core::string m_Name;
 
 private:
+    static void RouteLoadedObject(Object& object, void* userData);
+
     IntegrationQueue<InstanceID>* m_IDQueue;
+    const TypeRecord* m_RoutedTypes[4] = {};
 };
 
 // Resources are read in file order.

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 void SerializeObjectToBytes(Object& object, dynamic_array<uint8_t>& bytes, uint32_t options)
 {
@@ -31,9 +32,25 @@ void DeserializeObjectFromBytes(Object& object, const dynamic_array<uint8_t>& by
         ErrorString("Error while reading serialized data.");
 }
 
+namespace
+{
+// Script components of one native class store the fields of their scripts: their layouts match
+// only when the in-memory type trees do.
+bool SameScriptLayout(Object& source, Object& destination)
+{
+    if (!source.IsManagedObjectHost())
+        return true;
+    TypeTree sourceTree(kMemTempAlloc);
+    TypeTree destinationTree(kMemTempAlloc);
+    BuildObjectTypeTree(source, sourceTree, kSerializeForInMemoryCopy);
+    BuildObjectTypeTree(destination, destinationTree, kSerializeForInMemoryCopy);
+    return sourceTree.Root().Equals(destinationTree.Root());
+}
+} // namespace
+
 void CopyObjectSerializedState(Object& source, Object& destination)
 {
-    if (source.GetTypeRecord() != destination.GetTypeRecord())
+    if (source.GetTypeRecord() != destination.GetTypeRecord() || !SameScriptLayout(source, destination))
     {
         ErrorString("Source and Destination Types do not match");
         return;

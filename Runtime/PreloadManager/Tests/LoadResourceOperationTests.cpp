@@ -2,11 +2,85 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
+#include "Runtime/PreloadManager/IntegrationQueue.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 #include "Runtime/Serialize/PersistentManager.h"
+
+// Stand-ins for the asset classes the loader finishes early.
+#define ROUTER_TEST_CLASS(Name, Base, ClassID)                           \
+    class Name : public Base                                             \
+    {                                                                    \
+        DAVOR_DECLARE_OBJECT_CLASS(Name, Base)                           \
+    public:                                                              \
+        Name(MemLabelId label, CreationMode mode) : Base(label, mode) {} \
+    };                                                                   \
+    DAVOR_IMPLEMENT_OBJECT_CLASS(Name, ClassID, kTypeNoFlags)
+namespace
+{
+ROUTER_TEST_CLASS(Texture, NamedObject, 95301)
+ROUTER_TEST_CLASS(Texture2D, Texture, 95302)
+ROUTER_TEST_CLASS(Mesh, NamedObject, 95303)
+ROUTER_TEST_CLASS(AudioClip, NamedObject, 95304)
+ROUTER_TEST_CLASS(AnimationClip, NamedObject, 95305)
+ROUTER_TEST_CLASS(Material, NamedObject, 95306)
+
+class RoutingOperation : public LoadOperation
+{
+public:
+    RoutingOperation() : LoadOperation(kMemTest) {}
+    using LoadOperation::GetIntegrationQueue;
+    using LoadOperation::SetupProgress;
+};
+
+template <class T>
+Object* New()
+{
+    return Object::CreateByType(T::GetTypeStatic(), T::GetTypeStatic());
+}
+
+TEST(LoadOperationRouter, ReadTexturesMeshesAndClipsAreQueuedAtOnceOthersWait)
+{
+    StaticInitRegistry::InitializeAll();
+    ASSERT_TRUE(RegisterCoreModuleClasses());
+    ASSERT_TRUE(RegisterObjectClass<Texture>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<Texture2D>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<Mesh>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<AudioClip>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<AnimationClip>("Test"));
+    ASSERT_TRUE(RegisterObjectClass<Material>("Test"));
+    ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+
+    RoutingOperation* operation = DAVOR_NEW(RoutingOperation, kMemTest)();
+    LoadProgress progress;
+    operation->SetupProgress(progress, 6.0f);
+    std::vector<Object*> objects = {New<Material>(), New<Texture2D>(), New<Mesh>(), New<AudioClip>(), New<AnimationClip>(), New<Texture>()};
+    for (Object* object : objects)
+        progress.ObjectRead(*object);
+
+    std::vector<InstanceID> queued;
+    while (InstanceID* id = operation->GetIntegrationQueue().Peek())
+    {
+        queued.push_back(*id);
+        operation->GetIntegrationQueue().Pop();
+    }
+    std::vector<InstanceID> expected;
+    for (size_t i = 1; i < objects.size(); ++i)
+        expected.push_back(objects[i]->GetInstanceID());
+    EXPECT_EQ(expected, queued);
+    operation->Release();
+    for (Object* object : objects)
+        Object::DeleteRegisteredObject(object);
+}
+} // namespace
 
 namespace scenetest
 {

@@ -50,8 +50,34 @@ public:
     {
     }
 };
+
+// Stands for a script component: what it stores depends on its script (here m_Script).
+class ScriptedThing : public Object
+{
+    DAVOR_DECLARE_OBJECT_CLASS(ScriptedThing, Object)
+    DAVOR_DECLARE_OBJECT_TRANSFERS()
+public:
+    ScriptedThing(MemLabelId label, CreationMode mode) : Object(label, mode) {}
+    bool IsManagedObjectHost() const override { return true; }
+    void AwakeAfterLoad(AwakeMode) override { ++m_Awoken; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Speed, "m_Speed");
+        if (m_Script == 2)
+            transfer.Transfer(m_Extra, "m_Extra");
+    }
+
+    int32_t m_Script = 1;
+    int32_t m_Speed = 0;
+    int32_t m_Extra = 0;
+    int m_Awoken = 0;
+};
 } // namespace
 
+DAVOR_IMPLEMENT_OBJECT_CLASS(ScriptedThing, 94202, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_TRANSFERS(ScriptedThing)
 DAVOR_IMPLEMENT_OBJECT_CLASS(CopyThing, 94200, kTypeNoFlags)
 DAVOR_IMPLEMENT_OBJECT_TRANSFERS(CopyThing)
 DAVOR_IMPLEMENT_OBJECT_CLASS(EmptyThing, 94201, kTypeNoFlags)
@@ -68,6 +94,7 @@ protected:
         ASSERT_TRUE(RegisterCoreModuleClasses());
         ASSERT_TRUE(RegisterObjectClass<CopyThing>("SerializeTests"));
         ASSERT_TRUE(RegisterObjectClass<EmptyThing>("SerializeTests"));
+        ASSERT_TRUE(RegisterObjectClass<ScriptedThing>("SerializeTests"));
         ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
     }
     template <class T>
@@ -151,6 +178,26 @@ TEST_F(SerializationUtilityTest, CopyBetweenClassesIsRefusedAndLeavesDestination
     EXPECT_EQ(2u, CountErrors(errors, "Source and Destination Types do not match"));
     EXPECT_EQ(3, destination->m_Value);
     EXPECT_EQ("", destination->m_Calls);
+}
+
+TEST_F(SerializationUtilityTest, CopyBetweenScriptObjectsNeedsTheSameScriptLayout)
+{
+    ScriptedThing* source = New<ScriptedThing>();
+    ScriptedThing* other = New<ScriptedThing>();
+    ScriptedThing* same = New<ScriptedThing>();
+    source->m_Speed = 7;
+    other->m_Script = 2;
+    other->m_Speed = 3;
+    ErrorRecorder errors;
+    CopyObjectSerializedState(*source, *other);
+    EXPECT_EQ(1u, CountErrors(errors, "Source and Destination Types do not match"));
+    EXPECT_EQ(3, other->m_Speed);
+    EXPECT_EQ(0, other->m_Awoken);
+
+    CopyObjectSerializedState(*source, *same);
+    EXPECT_EQ(1u, CountErrors(errors, "Source and Destination Types do not match"));
+    EXPECT_EQ(7, same->m_Speed);
+    EXPECT_EQ(1, same->m_Awoken);
 }
 
 TEST_F(SerializationUtilityTest, CollectFollowsReferencesFromTheObjectItself)
