@@ -557,6 +557,56 @@ TEST_F(SerializedFileTest, FailedReadsAreCorruptInput)
     }
 }
 
+// Randomly damaged writer files of every layout are refused or give a model whose rows and
+// indexes stay inside the file and its lists.
+TEST_F(SerializedFileTest, DamagedFilesAreRefusedOrStayInBounds)
+{
+    TypeTree tree;
+    BuildSmallTree(tree);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int version : {8, 10, 13, 14, 15, 16, 17})
+    {
+        for (bool big : {false, true})
+        {
+            SerializedFileWriter writer(version, big);
+            FillWriter(writer, version, tree);
+            dynamic_array<uint8_t> written;
+            writer.Write(written);
+            for (int round = 0; round < 150; ++round)
+            {
+                std::vector<uint8_t> bytes = ToVector(written);
+                int damage = 1 + static_cast<int>(next() % 4);
+                for (int i = 0; i < damage; ++i)
+                    bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+                if (next() % 8 == 0)
+                    bytes.resize(next() % bytes.size());
+                ErrorRecorder errors;
+                OpenedFile opened;
+                if (opened.Open(bytes) != kSerializedFileOK)
+                    continue;
+                SerializedFile& file = *opened.file;
+                for (const ObjectTableEntry& row : file.GetObjects())
+                {
+                    ASSERT_LT(row.typeIndex, file.GetTypes().size()) << version << " " << round;
+                    ASSERT_LE(uint64_t(row.byteStart) + row.byteSize, bytes.size()) << version << " " << round;
+                    dynamic_array<uint8_t> data;
+                    EXPECT_TRUE(file.ReadObjectBytes(row, data)) << version << " " << round;
+                }
+                for (const FileTypeEntry& entry : file.GetTypes())
+                    ASSERT_LT(entry.m_ScriptTypeIndex, static_cast<int>(file.GetScriptTypes().size())) << version << " " << round;
+                for (const ScriptTypeReference& script : file.GetScriptTypes())
+                    ASSERT_LE(size_t(script.localSerializedFileIndex), file.GetExternalCount()) << version << " " << round;
+                for (uint32_t i = 0; i < file.GetTypes().size(); ++i)
+                    file.CompareTypeTrees(i, &tree);
+            }
+        }
+    }
+}
+
 TEST_F(SerializedFileTest, TypeCountRulesByVersion)
 {
     for (int version : {13, 15})
