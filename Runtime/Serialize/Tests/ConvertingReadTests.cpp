@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/CoreModuleRegistration.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -640,5 +644,112 @@ TEST(ConvertingRead, RandomlyDamagedDataAndTreesNeverCrash)
         reader.GetCachedReader().Start(cache, 0, bytes.size());
         reader.Transfer(binary, "Base");
         reader.GetCachedReader().Finish();
+    }
+}
+
+namespace
+{
+class RenameBaseThing : public Object
+{
+    DAVOR_DECLARE_OBJECT_CLASS(RenameBaseThing, Object)
+public:
+    RenameBaseThing(MemLabelId label, CreationMode mode) : Object(label, mode) {}
+};
+
+class RenameDerivedThing : public RenameBaseThing
+{
+    DAVOR_DECLARE_OBJECT_CLASS(RenameDerivedThing, RenameBaseThing)
+public:
+    RenameDerivedThing(MemLabelId label, CreationMode mode) : RenameBaseThing(label, mode) {}
+};
+
+// Stored: Holder "Base" (version 1) { Inner "inner" (version 3) { int "oldName" = 7 }, int "v" = 9 }.
+struct VersionedFixture
+{
+    TypeTree tree;
+    dynamic_array<uint8_t> bytes;
+    VersionedFixture()
+    {
+        tree.SetTypeName(tree.Root(), "Holder");
+        tree.SetMemberName(tree.Root(), "Base");
+        TypeTreeIterator inner = tree.AddChild(tree.Root());
+        tree.SetTypeName(inner, "Inner");
+        tree.SetMemberName(inner, "inner");
+        tree.GetNode(inner).m_ByteSize = 4;
+        tree.GetNode(inner).m_Version = 3;
+        TypeTreeIterator old = tree.AddChild(inner);
+        tree.SetTypeName(old, "int");
+        tree.SetMemberName(old, "oldName");
+        tree.GetNode(old).m_ByteSize = 4;
+        TypeTreeIterator v = tree.AddChild(tree.Root());
+        tree.SetTypeName(v, "int");
+        tree.SetMemberName(v, "v");
+        tree.GetNode(v).m_ByteSize = 4;
+        tree.GetNode(tree.Root()).m_ByteSize = 8;
+        const uint8_t stored[] = {7, 0, 0, 0, 9, 0, 0, 0};
+        bytes.assign(stored, stored + sizeof(stored));
+    }
+};
+} // namespace
+
+DAVOR_IMPLEMENT_OBJECT_CLASS(RenameBaseThing, 30326, kTypeNoFlags)
+DAVOR_IMPLEMENT_OBJECT_CLASS(RenameDerivedThing, 30327, kTypeNoFlags)
+
+TEST(ConvertingRead, VersionsCompareWithTheStoredNode)
+{
+    VersionedFixture fixture;
+    MemoryCacheReader cache(fixture.bytes);
+    ConvertingReadTransfer transfer;
+    transfer.SetupConvertingRead(fixture.tree.Root(), 0, fixture.bytes.size()).Start(cache, 0, fixture.bytes.size());
+    ASSERT_NE(0, transfer.BeginField("Base", "Holder", nullptr, true));
+    EXPECT_TRUE(transfer.IsStoredVersion(1));
+    EXPECT_TRUE(transfer.IsCurrentVersion()); // both start at 1
+    transfer.SetCurrentVersion(2);
+    EXPECT_FALSE(transfer.IsCurrentVersion());
+    ASSERT_NE(0, transfer.BeginField("inner", "Inner", nullptr, true));
+    EXPECT_TRUE(transfer.IsStoredVersion(3));
+    EXPECT_TRUE(transfer.IsStoredVersionAtMost(3));
+    EXPECT_FALSE(transfer.IsStoredVersionAtMost(2));
+    EXPECT_FALSE(transfer.IsCurrentVersion());
+    transfer.SetCurrentVersion(3);
+    EXPECT_TRUE(transfer.IsCurrentVersion());
+    transfer.EndField();
+    // The enclosing field keeps its own version.
+    EXPECT_TRUE(transfer.IsStoredVersion(1));
+    EXPECT_FALSE(transfer.IsCurrentVersion());
+    transfer.EndField();
+}
+
+TEST(ConvertingRead, RenamesFollowTheCurrentTypeNameAndDerivedClasses)
+{
+    StaticInitRegistry::InitializeAll();
+    ASSERT_TRUE(RegisterCoreModuleClasses());
+    ASSERT_TRUE(RegisterObjectClass<RenameBaseThing>("SerializeTests"));
+    ASSERT_TRUE(RegisterObjectClass<RenameDerivedThing>("SerializeTests"));
+    ASSERT_TRUE(TypeRegistry::InitializeAllTypes());
+    RegisterRenamedSerializedFieldForDerived("RenameBaseThing", "oldName", "newName");
+    EXPECT_TRUE(IsRenamedSerializedField("RenameBaseThing", "newName", "oldName"));
+    EXPECT_TRUE(IsRenamedSerializedField("RenameDerivedThing", "newName", "oldName"));
+    EXPECT_FALSE(IsRenamedSerializedField("Inner", "newName", "oldName"));
+
+    VersionedFixture fixture;
+    for (const char* typeName : {static_cast<const char*>(nullptr), "RenameDerivedThing"})
+    {
+        MemoryCacheReader cache(fixture.bytes);
+        ConvertingReadTransfer transfer;
+        transfer.SetupConvertingRead(fixture.tree.Root(), 0, fixture.bytes.size()).Start(cache, 0, fixture.bytes.size());
+        ASSERT_NE(0, transfer.BeginField("Base", "Holder", nullptr, true));
+        ASSERT_NE(0, transfer.BeginField("inner", "Inner", nullptr, true));
+        // A script reader names the class whose renames apply right after opening.
+        if (typeName != nullptr)
+            transfer.SetCurrentTypeName(typeName);
+        int32_t value = -1;
+        transfer.Transfer(value, "newName");
+        EXPECT_EQ(typeName != nullptr ? 7 : -1, value) << (typeName != nullptr);
+        transfer.EndField();
+        int32_t v = 0;
+        transfer.Transfer(v, "v");
+        EXPECT_EQ(9, v);
+        transfer.EndField();
     }
 }
