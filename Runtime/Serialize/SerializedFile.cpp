@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Utilities/HashTable.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -414,7 +415,9 @@ bool SerializedFile::ReadMetadataImpl(int version, uint32_t dataOffset, const ui
         return false;
     m_Types.resize_initialized(typeCount);
     dynamic_array<uint8_t> seen(typeCount, version >= 17 ? uint8_t(1) : uint8_t(0), m_Label);
-    dynamic_array<int32_t> classIDMap(m_Label); // pairs of (class ID as read, index), before 16
+    // Before 16: class ID as read -> type index, a later duplicate replacing the earlier one.
+    // Hashed: a crafted file may hold many thousand types and objects.
+    core::hash_map<int32_t, int32_t> classIDMap(m_Label);
     for (int32_t i = 0; i < typeCount; ++i)
     {
         int32_t classID = 0;
@@ -423,22 +426,7 @@ bool SerializedFile::ReadMetadataImpl(int version, uint32_t dataOffset, const ui
             return false;
         cursor.p = position;
         if (version < 16)
-        {
-            bool replaced = false;
-            for (size_t k = 0; k < classIDMap.size(); k += 2)
-            {
-                if (classIDMap[k] == classID)
-                {
-                    classIDMap[k + 1] = i;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-            {
-                classIDMap.push_back(classID);
-                classIDMap.push_back(i);
-            }
-        }
+            classIDMap[classID] = i;
     }
 
     if (version >= 7 && version <= 13)
@@ -476,13 +464,8 @@ bool SerializedFile::ReadMetadataImpl(int version, uint32_t dataOffset, const ui
 
         if (version < 16)
         {
-            int32_t mapped = 0;
-            for (size_t k = 0; k < classIDMap.size(); k += 2)
-            {
-                if (classIDMap[k] == static_cast<int32_t>(row.typeIndex))
-                    mapped = classIDMap[k + 1];
-            }
-            row.typeIndex = static_cast<uint32_t>(mapped);
+            auto mapped = classIDMap.find(static_cast<int32_t>(row.typeIndex));
+            row.typeIndex = mapped != classIDMap.end() ? static_cast<uint32_t>(mapped->second) : 0u;
             FileTypeEntry& entry = m_Types[row.typeIndex];
             if (entry.m_Type == nullptr || entry.m_Type->GetClassID() == -1)
             {

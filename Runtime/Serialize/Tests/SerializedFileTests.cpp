@@ -607,6 +607,24 @@ TEST_F(SerializedFileTest, DamagedFilesAreRefusedOrStayInBounds)
     }
 }
 
+TEST_F(SerializedFileTest, OlderObjectsTakeTheLastTypeOfTheirClassID)
+{
+    SerializedFileWriter writer(15);
+    writer.SetTypeTreesEnabled(false);
+    SerializedFileWriter::Type plain;
+    plain.classID = 30300;
+    writer.AddType(plain);
+    plain.typeHash[0] = 2;
+    writer.AddType(plain);
+    writer.AddObject(1, 0, "abcd", 4);
+    dynamic_array<uint8_t> bytes;
+    writer.Write(bytes);
+    OpenedFile opened;
+    ASSERT_EQ(kSerializedFileOK, opened.Open(bytes));
+    ASSERT_EQ(2u, opened.file->GetTypes().size());
+    EXPECT_EQ(1u, opened.file->GetObjects()[0].typeIndex);
+}
+
 TEST_F(SerializedFileTest, TypeCountRulesByVersion)
 {
     for (int version : {13, 15})
