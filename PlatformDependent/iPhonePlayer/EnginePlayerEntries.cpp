@@ -176,23 +176,7 @@ void EngineInitGraphics()
 
 LoadSceneOperation* LoadFirstScene(bool background)
 {
-    RuntimeSceneManager& scenes = GetSceneManager();
-    core::string scenePath, levelFile, sharedAssets;
-    int32_t buildIndex = 0;
-    if (!scenes.ResolveScene("", 0, scenePath, levelFile, sharedAssets, buildIndex))
-    {
-        levelFile = "level0";
-        sharedAssets = "sharedassets0.assets";
-        buildIndex = 0;
-    }
-    SceneLoadParameters parameters;
-    parameters.mode = kSceneLoadFirstScene;
-    if (!background)
-    {
-        scenes.LoadSceneSync(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), buildIndex, parameters);
-        return nullptr;
-    }
-    return scenes.StartSceneLoad(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), buildIndex, parameters, nullptr);
+    return PlayerLoadFirstScene(background);
 }
 
 namespace
@@ -391,7 +375,6 @@ void EngineCleanup()
     double start = GetTimeSinceStartup();
     if (s_State.engineStarted)
     {
-        ShutdownEngineInput();
         PlayerCleanup(true);
         ReportStage("player shutdown (managers, scenes, scripts, threads)", start);
     }

@@ -16,3 +16,15 @@ ScreenManager& GetScreenManager()
 {
     return s_ScreenManager;
 }
+
+// The one screen manager lives in static storage, so making it anew and dropping what it held
+// are the same reset.
+void InitializeScreenManager()
+{
+    s_ScreenManager = ScreenManager();
+}
+
+void CleanupScreenManager()
+{
+    InitializeScreenManager();
+}

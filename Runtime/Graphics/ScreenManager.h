@@ -17,3 +17,7 @@ private:
 };
 
 ScreenManager& GetScreenManager();
+// The engine start makes the screen manager anew and its clean-up drops what it held, so a later
+// start in the same process inherits nothing of an earlier one.
+void InitializeScreenManager();
+void CleanupScreenManager();

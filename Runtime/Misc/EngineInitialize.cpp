@@ -1,5 +1,7 @@
 #include "Runtime/Misc/EngineInitialize.h"
 
+#include <algorithm>
+
 #include "Platform/ScriptRuntime/ScriptRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Misc/Version.h"
 #include "Runtime/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Mono/ClassOrderTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -26,11 +30,12 @@
 #include "Runtime/Serialize/ClassIDRenameTable.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StoredTypeConverters.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
-#include "Runtime/Utilities/Format.h"
 
 namespace
 {
@@ -41,7 +46,7 @@ bool s_GraphicsInitialized = false;
 
 bool Fail(const char* step)
 {
-    ErrorString(FormatString("InitializeEngine: %s failed", step));
+    ErrorString(FormatString("InitializeEngineNoGraphics: %s failed", step));
     return false;
 }
 
@@ -82,8 +87,11 @@ void DeleteRemainingObjects(bool includePersistent)
 }
 } // namespace
 
-bool InitializeEngine()
+bool InitializeEngineNoGraphics()
 {
+    SetCurrentThreadAsMainThread();
+    // Registering the classes is the one step that can fail (a second start in one process), so
+    // it runs before anything starts a thread: a failed start leaves nothing running.
     const char* failedStep = nullptr;
     if (!RegisterAllClasses(&failedStep))
         return Fail(failedStep);
@@ -102,6 +110,7 @@ bool InitializeEngine()
 
     if (!TypeRegistry::InitializeAllTypes())
         return Fail("TypeRegistry::InitializeAllTypes");
+    ClassOrderTable::Create();
     ClassIDRenameTable::Initialize();
     AwakeAfterLoadQueue::RegisterOrder();
     RegisterStoredTypeConverters();
@@ -118,8 +127,10 @@ bool InitializeEngine()
     ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
     ModuleCallbackRegistry::Initialize(modules);
     InvokeModuleCallbacks(modules.GetAfterStartCallbacks(), nullptr);
-    RegisterCorePlayerLoopCallbacks();
+    InitializeScreenManager();
     TypeRegistry::RunStartUpCallbacks();
+    TypeRegistry::RunPostStartUpCallbacks();
+    RegisterCorePlayerLoopCallbacks();
     return true;
 }
 
@@ -141,6 +152,28 @@ bool IsEngineGraphicsInitialized()
     return s_GraphicsInitialized;
 }
 
+void ShutdownLiveMonoBehaviours()
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(MonoBehaviour::GetTypeStatic(), ids, true);
+    struct Entry
+    {
+        int32_t order;
+        InstanceID id;
+    };
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    entries.reserve(ids.size());
+    for (InstanceID id : ids)
+        entries.push_back(Entry{ClassOrderTable::GetExecutionOrder(id), id});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    for (const Entry& entry : entries)
+    {
+        // A script may have destroyed others from its OnDisable.
+        if (MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::FindRegisteredObject(entry.id)))
+            behaviour->CallDisableBeforeDestroy();
+    }
+}
+
 void DestroyAllObjects()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
@@ -148,6 +181,7 @@ void DestroyAllObjects()
 
     DestroyRootGameObjects(false);
     DestroyRootGameObjects(true);
+    ShutdownLiveMonoBehaviours();
 
     DeleteRemainingObjects(false);
     callbacks.objectsDestroyed.Invoke();
@@ -172,6 +206,7 @@ void CleanupEngine()
 {
     if (Object::IsRegistryInitialized())
         DestroyAllObjects();
+    ClassOrderTable::Destroy();
     GetMessageHandler().Cleanup();
     TypeRegistry::RunShutDownCallbacks();
     InvokeModuleCallbacks(ModuleCallbackRegistry::Get().GetShutdownCallbacks(), nullptr);
@@ -179,6 +214,7 @@ void CleanupEngine()
         GetBuiltinResourceManagerPtr()->UnloadAll();
     s_GraphicsInitialized = false;
     StopBatchDeleteThread();
+    CleanupScreenManager();
     JobSystemStopWorkers();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -84,7 +85,7 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     persistent.SetPathRemap(kBuiltinResourcesPath, AppendPathName(applicationFolder, kBuiltinResourcesFile).c_str());
     persistent.SetPathRemap(ToLower(kBuiltinExtraPath).c_str(), kBuiltinExtraPath);
 
-    if (!InitializeEngine())
+    if (!InitializeEngineNoGraphics())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
@@ -179,6 +180,8 @@ bool PlayerCleanup(bool forceQuit)
     if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
         scenes->ReleaseLoadingScenes();
     PlayerPrefs::Sync();
+    // The shell's input state goes before the engine objects its input reaches.
+    ShutdownEngineInput();
     CleanupEngine();
     CleanupSceneManager();
     CleanupPersistentManager();

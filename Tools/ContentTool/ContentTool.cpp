@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     // The engine's own classes give every stored layout.
     InitializeRuntime();
-    if (!InitializeEngine())
+    if (!InitializeEngineNoGraphics())
     {
         std::fprintf(stderr, "davor-content: the engine did not start\n");
         return 1;

@@ -11,12 +11,14 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/ClassOrderTable.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -29,7 +31,8 @@ bool Quiet(int, const char*, va_list)
 bool s_SawStepError = false;
 void WatchForStepError(void*, const LogEntry& entry, LogType, bool)
 {
-    s_SawStepError = s_SawStepError || std::strcmp(entry.message, "InitializeEngine: RegisterGameObjectClasses failed") == 0;
+    s_SawStepError = s_SawStepError ||
+                     std::strcmp(entry.message, "InitializeEngineNoGraphics: RegisterGameObjectClasses failed") == 0;
 }
 
 std::atomic<int> s_JobRuns{0};
@@ -48,8 +51,12 @@ TEST(EngineInitializeDeathTest, StartsServicesAndShutsDownInOrder)
             SetConsolePrintHook(Quiet);
             int failures = 0;
             failures += !InitializeRuntime();
-            failures += !InitializeEngine();
+            GetScreenManager().SetScreenSize(640, 480);
+            failures += !InitializeEngineNoGraphics();
             failures += !InitializeEngineGraphics();
+            // The engine made its screen manager and the class order table.
+            failures += GetScreenManager().GetWidth() != 0 || GetScreenManager().GetHeight() != 0;
+            failures += !ClassOrderTable::IsCreated();
 
             // A registered class can be created and knows its messages.
             Object* go = Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic());
@@ -58,8 +65,8 @@ TEST(EngineInitializeDeathTest, StartsServicesAndShutsDownInOrder)
             failures += GetMessageHandler().GetClassEntry(Transform::GetTypeStatic()->GetRuntimeTypeIndex()) == nullptr;
 
             // The player loop runs a frame with the core callbacks registered.
-            TimeManager* time =
-                static_cast<TimeManager*>(Object::CreateByType(TimeManager::GetTypeStatic(), TimeManager::GetTypeStatic()));
+            TimeManager* time = static_cast<TimeManager*>(
+                Object::CreateByType(TimeManager::GetTypeStatic(), TimeManager::GetTypeStatic()));
             failures += time == nullptr;
             if (time != nullptr)
             {
@@ -104,11 +111,38 @@ TEST(EngineInitializeDeathTest, DuplicateClassRegistrationFailsStartUp)
             // Registering the scene classes ahead makes the engine's own registration collide.
             RegisterGameObjectClasses();
             RegisterLogCallback(&WatchForStepError, nullptr);
-            failures += InitializeEngine();
+            failures += InitializeEngineNoGraphics();
             failures += !s_SawStepError;
             // Start-up stopped before numbering the types and starting the workers.
             failures += JobQueueExists();
             failures += GetMessageHandler().GetRoot() != nullptr;
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineInitializeDeathTest, CleanupReleasesWhatTheStartMade)
+{
+    EXPECT_EXIT(
+        {
+            SetConsolePrintHook(Quiet);
+            int failures = 0;
+            failures += !InitializeRuntime();
+            failures += !InitializeEngineNoGraphics();
+            failures += !InitializeEngineGraphics();
+            GetScreenManager().SetScreenSize(640, 480);
+            Object* go = Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic());
+            failures += go == nullptr;
+            const InstanceID id = go != nullptr ? go->GetInstanceID() : kInstanceIDNone;
+
+            CleanupEngine();
+            failures += Object::FindRegisteredObject(id) != nullptr;
+            failures += ClassOrderTable::IsCreated();
+            failures += GetScreenManager().GetWidth() != 0;
+            failures += IsEngineGraphicsInitialized();
+            failures += GetMessageHandler().GetRoot() != nullptr;
+            JobSystemCleanup();
+            CleanupRuntime();
             _exit(failures);
         },
         ::testing::ExitedWithCode(0), "");

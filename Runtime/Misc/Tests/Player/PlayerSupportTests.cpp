@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectClassRegistration.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Cache.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 
@@ -30,8 +36,7 @@ WeldVertexAttributes Attributes(float first)
     return WeldVertexAttributes{{first, 0, 0, 0}, {1, 2, 3, 4}};
 }
 
-template <class T>
-dynamic_array<T> Array(const std::vector<T>& values)
+template <class T> dynamic_array<T> Array(const std::vector<T>& values)
 {
     dynamic_array<T> array;
     for (const T& value : values)
@@ -53,7 +58,14 @@ TEST(PlayerSupportTest, WeldsEqualPositionsAndMatchingAttributes)
     const WeldCase cases[] = {
         {"no duplicates", {a, b}, {}, {0, 1, 1}, false, {0, 1}, 2, {0, 1, 1}},
         {"one duplicate", {a, b, a}, {}, {2, 1, 0}, true, {0, 1, 0}, 2, {0, 1, 0}},
-        {"attributes 2e-6 apart stay", {a, a}, {Attributes(0.5f), Attributes(0.5f + 2e-6f)}, {0, 1}, false, {0, 1}, 2, {0, 1}},
+        {"attributes 2e-6 apart stay",
+         {a, a},
+         {Attributes(0.5f), Attributes(0.5f + 2e-6f)},
+         {0, 1},
+         false,
+         {0, 1},
+         2,
+         {0, 1}},
         {"attributes 1e-7 apart weld", {a, a}, {Attributes(0.5f), Attributes(0.5f + 1e-7f)}, {1}, true, {0, 0}, 1, {0}},
         {"an index past the vertices is kept", {a, a}, {}, {1, 7}, true, {0, 0}, 1, {0, 7}},
     };
@@ -123,4 +135,60 @@ TEST(PlayerSupportTest, CacheHandlesAreValidOnlyWhileTheirCacheExists)
     CacheHandle handle = GetCachingManager().AddCachePath("/tmp", true);
     EXPECT_TRUE(IsCacheValid(handle));
     CleanupCachingManager();
+}
+
+namespace
+{
+void RecordError(void* user, const LogEntry& entry, LogType, bool)
+{
+    static_cast<std::vector<std::string>*>(user)->push_back(entry.message);
+}
+
+std::string MakeFolder()
+{
+    char pattern[] = "/tmp/davor_move_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made != nullptr ? made : "";
+}
+} // namespace
+
+// A cache move never replaces what is already there and reports every failure by name.
+TEST(PlayerSupportTest, CacheMovesRefuseAnExistingDestinationAndReportFailures)
+{
+    const std::string root = MakeFolder();
+    ASSERT_FALSE(root.empty());
+    const std::string source = root + "/version";
+    const std::string taken = root + "/taken";
+    ASSERT_TRUE(CreateDirectoryRecursive(source.c_str()));
+    ASSERT_TRUE(WriteBytesToFile("abc", 3, (source + "/__data").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, taken.c_str()));
+    std::vector<std::string> errors;
+    RegisterLogCallback(&RecordError, &errors);
+
+    EXPECT_FALSE(MoveCacheFile(source.c_str(), taken.c_str()));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Unable to move cache file '" + source + "' to '" + taken +
+                                                "': destination exists"}));
+    EXPECT_TRUE(IsFileCreated((source + "/__data").c_str()));
+
+    errors.clear();
+    const std::string missing = root + "/missing";
+    EXPECT_FALSE(MoveCacheFile(missing.c_str(), (root + "/elsewhere").c_str()));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors[0].rfind("Unable to move cache file '" + missing + "' to '" + root + "/elsewhere': error code - ", 0),
+        0u)
+        << errors[0];
+
+    // The folder move clears an old directory in the way and makes the missing parents.
+    errors.clear();
+    const std::string target = root + "/new/layout/version";
+    ASSERT_TRUE(CreateDirectoryRecursive((target + "/stale").c_str()));
+    EXPECT_TRUE(MoveReplacingFolder(source.c_str(), target.c_str()));
+    EXPECT_TRUE(IsFileCreated((target + "/__data").c_str()));
+    EXPECT_FALSE(IsDirectoryCreated((target + "/stale").c_str()));
+    EXPECT_FALSE(IsDirectoryCreated(source.c_str()));
+    EXPECT_TRUE(errors.empty());
+
+    UnregisterLogCallback(&RecordError, &errors);
+    DeleteFileOrDirectory(root.c_str());
 }
