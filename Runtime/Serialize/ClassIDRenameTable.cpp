@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/ClassIDRenameTable.h"
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 TypeAttributeKind FormerClassIDAttribute("FormerClassID");
@@ -24,6 +25,9 @@ dynamic_array<Rename>& Table()
 
 void ClassIDRenameTable::Initialize()
 {
+    CallbackArray<>& shutdown = GlobalCallbacks::Get().engineShutdown;
+    if (!shutdown.IsRegistered(&ClassIDRenameTable::Cleanup))
+        shutdown.Register(&ClassIDRenameTable::Cleanup);
     dynamic_array<Rename>& table = Table();
     table.clear();
     const TypeRegistry::RuntimeTypeArray& types = TypeRegistry::GetRuntimeTypes();

@@ -24,7 +24,7 @@ struct FormerClassIDList
 class ClassIDRenameTable
 {
 public:
-    // Walks every registered class record.
+    // Walks every registered class record; the table is cleared when the player shuts down.
     static void Initialize();
     static void Cleanup();
     // The current ClassID of a stored one; the ID itself when it was never renamed, -1 for negatives.

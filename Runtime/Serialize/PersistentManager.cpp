@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1210,13 +1211,12 @@ Object* LoadPersistentObject(InstanceID id)
 
 void CreatePersistentManager()
 {
-    static bool s_ConvertersRegistered = false;
     s_PersistentManager = DAVOR_NEW(PathNamePersistentManager, kMemManager)(kMemManager);
-    if (!s_ConvertersRegistered)
-    {
-        RegisterStoredTypeConverters();
-        s_ConvertersRegistered = true;
-    }
+    // Once per process: the table is emptied when the player shuts down and never filled again.
+    RegisterStoredTypeConverters();
+    CallbackArray<>& shutdown = GlobalCallbacks::Get().engineShutdown;
+    if (!shutdown.IsRegistered(&ClearStoredTypeConverters))
+        shutdown.Register(&ClearStoredTypeConverters);
     PersistentReferenceTranslation translation;
     translation.instanceIDToLocalKey = &TranslateToLocalKey;
     translation.localKeyToInstanceID = &TranslateFromLocalKey;

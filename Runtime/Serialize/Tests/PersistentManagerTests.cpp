@@ -10,11 +10,13 @@
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
@@ -195,6 +197,17 @@ TEST_F(PersistentManagerTest, HugePathIDsAndExhaustedIDsAreRefusedNotFatal)
     EXPECT_EQ(0, remapper.KeyToInstanceID(GlobalObjectKey{3, 1}));
     EXPECT_EQ(1u, CountErrors(errors, kOverflow));
     EXPECT_EQ(2147483646, remapper.GetHighestInstanceID());
+}
+
+TEST_F(PersistentManagerTest, PlayerShutdownEmptiesTheConverterTableForGood)
+{
+    EXPECT_NE(nullptr, FindStoredTypeConverter("int", "UInt16"));
+    GlobalCallbacks::Get().engineShutdown.Invoke();
+    EXPECT_EQ(nullptr, FindStoredTypeConverter("int", "UInt16"));
+    // A manager made again in the same process does not fill the table again.
+    CleanupPersistentManager();
+    CreatePersistentManager();
+    EXPECT_EQ(nullptr, FindStoredTypeConverter("int", "UInt16"));
 }
 
 TEST_F(PersistentManagerTest, OpensFilesOnFirstUseAndMapsTheirExternals)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/CoreModuleRegistration.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/ClassIDRenameTable.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -903,6 +904,19 @@ TEST_F(SerializedFileTest, FormerClassIDsLoadAsTheCurrentClass)
     EXPECT_EQ(RenamedThing::GetTypeStatic(), entry.m_Type);
     // The stored entry keeps its placeholder record for the former ID.
     EXPECT_EQ(94398, opened.file->GetTypes()[0].GetClassID());
+}
+
+TEST_F(SerializedFileTest, RenameTableLooksUpFormerIDsUntilShutdown)
+{
+    EXPECT_EQ(94302, ClassIDRenameTable::Lookup(kFormerID));
+    EXPECT_EQ(94302, ClassIDRenameTable::Lookup(94397));
+    EXPECT_EQ(30300, ClassIDRenameTable::Lookup(30300));
+    EXPECT_EQ(-1, ClassIDRenameTable::Lookup(-7));
+    EXPECT_FALSE(ClassIDRenameTable::IsRenamed(nullptr));
+    EXPECT_FALSE(ClassIDRenameTable::IsRenamed(RenamedThing::GetTypeStatic()));
+    EXPECT_TRUE(ClassIDRenameTable::IsRenamed(TypeRegistry::FindTypeOrPlaceholder(kFormerID)));
+    GlobalCallbacks::Get().engineShutdown.Invoke();
+    EXPECT_EQ(kFormerID, ClassIDRenameTable::Lookup(kFormerID));
 }
 
 TEST_F(SerializedFileTest, IndexesMustStayInsideTheirLists)
