@@ -66,7 +66,7 @@ void ReportSceneTimes(const SceneLoadTimes& times, const char* name)
 // Starts the next load of the tour; false when the build has no second scene.
 bool StartTourLoad(bool additive)
 {
-    s_Tour.operation = GetSceneManager().LoadSceneAsync("", 1, additive, false);
+    s_Tour.operation = GetSceneManager().LoadSceneAsync("", 1, LoadSceneRequest{additive ? kSceneLoadAdditive : kSceneLoadSingle, 0}, false);
     s_Tour.start = ShellStageClock();
     return s_Tour.operation != nullptr;
 }

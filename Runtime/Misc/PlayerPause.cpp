@@ -1,13 +1,18 @@
 #include "Runtime/Misc/PlayerPause.h"
 
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 
 MessageIdentifier kApplicationPause("OnApplicationPause", MessageIdentifier::kSendToScripts, MessageParameterTypeName{"bool"});
@@ -55,22 +60,33 @@ void SendMessageToEveryActiveGameObject(const MessageIdentifier& message, const 
 
 void SetPlayerPause(PlayerPauseState state, bool notify)
 {
+    IVRDevice* vr = GetIVRDevice();
+    if (vr != nullptr && !vr->AllowPauseStateChange(s_ApplicationState, state))
+        return;
     if (state == s_ApplicationState || (state == kPlayerInterrupted && s_ApplicationState == kPlayerPaused))
         return;
     if (GetBuildSettingsPtr() == nullptr)
         return;
 
-    bool wasPaused = s_ApplicationState == kPlayerPaused;
-    bool paused = state == kPlayerPaused;
-    if (paused != wasPaused)
+    const bool audioPaused = state != kPlayerRunning;
+    const bool paused = state == kPlayerPaused;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(audioPaused);
+    // The time manager only needs to know when the paused state flips: the first frame after it
+    // must not advance by the time spent paused.
+    if (paused != (s_ApplicationState == kPlayerPaused))
     {
         if (TimeManager* timeManager = GetTimeManagerPtr())
             timeManager->NotifyPauseChanged();
     }
 
     s_ApplicationState = state;
-    if ((state == kPlayerRunning || state == kPlayerPaused) && notify)
+    if (state == kPlayerInterrupted)
+        return;
+    if (notify)
         GlobalCallbacks::Get().pause.Invoke(paused);
+    if (vr != nullptr)
+        vr->SetPlayerPaused(paused);
 }
 
 PlayerPauseState GetPlayerPause()
@@ -88,8 +104,14 @@ void SetPlayerFocus(bool focus, bool force)
     if (GetBuildSettingsPtr() == nullptr || (focus == s_PlayerFocus && !force))
         return;
     s_PlayerFocus = focus;
+    // No touch stays pressed while the player has no focus.
+    if (!focus)
+        GetTouchInput().ResetTouchTable();
     if (ScriptingMethodPtr method = FindApplicationMethod("InvokeFocusChanged", 1))
-        InvokeStaticScriptingMethod(method, focus ? 1 : 0);
+    {
+        void* arguments[] = {&focus};
+        InvokeStaticScriptingMethodWithArguments(method, arguments);
+    }
     SendMessageToEveryActiveGameObject(kApplicationFocus, &focus);
 }
 
@@ -125,12 +147,23 @@ bool DecideQuit(bool force)
 
     SendMessageToEveryActiveGameObject(kApplicationQuit, nullptr);
 
-    bool goesAhead = force || (input == nullptr || input->IsQuitRequested() || input->IsStopRequested());
-    if (!goesAhead)
+    bool scriptsAgree = true;
+    if (ScriptingMethodPtr method = FindApplicationMethod("Internal_ApplicationWantsToQuit", 0))
+        scriptsAgree = InvokeStaticScriptingMethodReturningBool(method, nullptr, true);
+    if (!scriptsAgree && !force && input != nullptr)
+        input->CancelQuitApplication();
+
+    // Without an input manager there are no flags to keep the scripts' answer in.
+    const bool flagSet = input != nullptr ? (input->IsQuitRequested() || input->IsStopRequested()) : scriptsAgree;
+    if (!force && !flagSet)
         return false;
 
     InvokeApplicationMethod("Internal_ApplicationQuit");
+    if (IAudio* audio = GetIAudio())
+        audio->OnApplicationQuit();
     StopPreloadManager();
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->ReleaseLoadingScenes();
     return true;
 }
 

@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <set>
 
+#include "Modules/AssetBundle/IAssetBundle.h"
+#include "PlatformDependent/iPhonePlayer/OnScreenKeyboard.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PreloadManager/IntegrationQueue.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -102,6 +109,8 @@ void LoadSceneOperation::ReportLoadTimes(float performMs, float integrateMainThr
 
 void LoadSceneOperation::Perform()
 {
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->SetSceneLoadPending();
     PersistentManager& manager = GetPersistentManager();
     const core::string& sharedAssets = m_Scene->GetSharedAssetsPath();
 
@@ -117,8 +126,14 @@ void LoadSceneOperation::Perform()
             object = manager.FindPendingObject(preloadID);
         }
         if (object != nullptr && object->Is<PreloadData>())
-            for (const PPtr<Object>& asset : static_cast<PreloadData*>(object)->m_Assets)
+        {
+            PreloadData& preloadData = *static_cast<PreloadData*>(object);
+            for (const PPtr<Object>& asset : preloadData.m_Assets)
                 preload.push_back(asset.GetInstanceID());
+            // A scene of a bundle also needs what the bundles it depends on hold for its objects.
+            if (IAssetBundle* bundles = GetIAssetBundle())
+                bundles->CollectPreloadDataFor(preloadData.m_Dependencies, preload, false);
+        }
     }
 
     // The level file's objects: global managers are never taken from a scene; objects outside
@@ -172,6 +187,17 @@ void LoadSceneOperation::Perform()
                 awake.push_back(ids[position]);
         manager.MovePendingToQueue(awake.data(), awake.size(), m_AwakeQueue, kMutexLock);
         manager.QueuePendingForIntegration(GetIntegrationQueue(), kMutexLock);
+
+        // Script objects of kinds 1 and 2 are not components of the hierarchy: the scene owns them.
+        for (size_t i = 0; i < m_AwakeQueue.GetItemCount(AwakeAfterLoadQueue::kScriptList); ++i)
+        {
+            const AwakeAfterLoadQueue::Item& item = m_AwakeQueue.GetItem(AwakeAfterLoadQueue::kScriptList, i);
+            if (item.object == nullptr || !item.object->Is<MonoBehaviour>())
+                continue;
+            const int32_t kind = static_cast<MonoBehaviour*>(item.object)->GetScriptType();
+            if (kind == 1 || kind == 2)
+                owned.push_back(item.instanceID);
+        }
         ReleaseLoadedFiles();
     }
     SetProgress(0.9f);
@@ -213,7 +239,7 @@ void LoadSceneOperation::IntegrateMainThread()
             break;
         case kSceneLoadFirstScene:
             ActivateSingle(false);
-            if (Object* physics = GetGlobalManager(9))
+            if (Object* physics = GetGlobalManager(kPhysicsManagerIndex))
                 physics->AwakeAfterLoad(kAwakeDefault);
             break;
     }
@@ -225,17 +251,33 @@ void LoadSceneOperation::IntegrateMainThread()
 
 void LoadSceneOperation::ActivateSingle(bool sendLevelLoaded)
 {
-    // What the kept scene's roots reach survives the unload of the other scenes.
+    KeyboardLoseFocus();
+
+    // What the kept scene's roots reach survives the unload of the other scenes: it carries the
+    // keep-on-unload mark meanwhile. Objects marked before keep their mark.
     dynamic_array<Transform*> roots(kMemTempAlloc);
     GetSceneManager().GetDontDestroyOnLoadScene().GetRootTransforms(roots);
     std::set<InstanceID> reached;
     for (Transform* root : roots)
         if (GameObject* gameObject = root->GetGameObjectPtr())
             CollectReferencedObjects(*gameObject, reached);
-    dynamic_array<InstanceID> keep(kMemTempAlloc);
-    keep.assign(reached.begin(), reached.end());
-    UnloadLoadedScenes(&keep);
+    dynamic_array<InstanceID> marked(kMemTempAlloc);
+    for (InstanceID id : reached)
+    {
+        Object* object = Object::FindRegisteredObject(id);
+        if (object == nullptr || HasKeepOnUnloadMark(*object))
+            continue;
+        SetKeepOnUnloadMark(*object, true);
+        marked.push_back(id);
+    }
+    if (IAudio* audio = GetIAudio())
+        audio->OnSingleSceneChange();
+    UnloadLoadedScenes();
+    for (InstanceID id : marked)
+        if (Object* object = Object::FindRegisteredObject(id))
+            SetKeepOnUnloadMark(*object, false);
 
+    GetTouchInput().ResetTouchTable();
     m_AwakeQueue.RegisterAll();
     AwakeSceneObjects();
     AfterLevelLoadedHousekeeping();
@@ -279,6 +321,8 @@ void AfterLevelLoadedHousekeeping()
     ClearLogMessageOnceSet();
     // What the old scenes' scripts left behind starts going now.
     ScriptingGarbageCollectStep();
+    if (Object* physics = GetGlobalManager(kPhysicsManagerIndex))
+        physics->AwakeAfterLoad(kAwakeDefault);
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->Update(16);
     if (QualitySettings* quality = GetQualitySettingsPtr())

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "Modules/AssetBundle/IAssetBundle.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -99,6 +103,8 @@ LoadedScene::LoadedScene(MemLabelId objectLabel, const char* path, const char* s
     , m_BuildIndex(buildIndex)
     , m_LoadState(state)
     , m_LevelManagers{0, 0, 0, 0}
+    , m_PhysicsSceneHandle(0)
+    , m_PhysicsScene2DHandle(0)
     , m_OwnedObjects(kMemDynamicArray)
 {
 }
@@ -108,6 +114,25 @@ LoadedScene::~LoadedScene()
     // Roots still linked forget the scene that goes away.
     while (ListNode<Transform>* node = m_Roots.front())
         node->GetData()->DetachFromSceneRoots();
+    // Handle 0: no physics scene was made for this scene, so there is nothing of its own to destroy.
+    if (IPhysics* physics = GetIPhysics())
+        if (m_PhysicsSceneHandle != 0 && m_PhysicsSceneHandle != -1 && m_PhysicsSceneHandle != physics->GetDefaultPhysicsSceneHandle())
+            physics->DestroyPhysicsScene(m_PhysicsSceneHandle);
+    if (IPhysics2D* physics2D = GetIPhysics2D())
+        if (m_PhysicsScene2DHandle != 0 && m_PhysicsScene2DHandle != -1 && m_PhysicsScene2DHandle != physics2D->GetDefaultPhysicsSceneHandle())
+            physics2D->DestroyPhysicsScene(m_PhysicsScene2DHandle);
+    m_PhysicsSceneHandle = -1;
+    m_PhysicsScene2DHandle = -1;
+}
+
+void LoadedScene::CreatePhysicsScenes(int32_t physicsFlags)
+{
+    if ((physicsFlags & kScenePhysics2D) != 0)
+        if (IPhysics2D* physics2D = GetIPhysics2D())
+            m_PhysicsScene2DHandle = physics2D->CreatePhysicsScene(physicsFlags);
+    if ((physicsFlags & kScenePhysics3D) != 0)
+        if (IPhysics* physics = GetIPhysics())
+            m_PhysicsSceneHandle = physics->CreatePhysicsScene();
 }
 
 void LoadedScene::Retain()
@@ -246,6 +271,23 @@ bool RuntimeSceneManager::ResolveScene(core::string_ref sceneName, int32_t build
     levelFile.clear();
     sharedAssetsFile.clear();
     resolvedBuildIndex = -1;
+    if (buildIndex == -1)
+    {
+        // A scene of a loaded bundle counts only while both of its files are open from the bundle.
+        if (IAssetBundle* bundles = GetIAssetBundle())
+        {
+            core::string bundlePath, bundleLevel, bundleShared;
+            PersistentManager* persistent = GetPersistentManagerPtr();
+            if (bundles->GetScenePaths(core::string(sceneName).c_str(), bundlePath, bundleLevel, bundleShared) && persistent != nullptr &&
+                persistent->IsStreamLoaded(bundleLevel.c_str()) && persistent->IsStreamLoaded(bundleShared.c_str()))
+            {
+                scenePath = bundlePath;
+                levelFile = bundleLevel;
+                sharedAssetsFile = bundleShared;
+                return true;
+            }
+        }
+    }
     const BuildSettings* settings = GetBuildSettingsPtr();
     if (settings == nullptr)
         return false;
@@ -263,7 +305,8 @@ bool RuntimeSceneManager::ResolveScene(core::string_ref sceneName, int32_t build
     return true;
 }
 
-LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(core::string_ref sceneName, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
+LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(core::string_ref sceneName, int32_t buildIndex, const LoadSceneRequest& request,
+                                                        bool mustCompleteNextFrame)
 {
     core::string scenePath, levelFile, sharedAssets;
     int32_t resolvedIndex = -1;
@@ -282,7 +325,8 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(core::string_ref sceneNa
         return nullptr;
     }
     SceneLoadParameters parameters;
-    parameters.mode = additive ? kSceneLoadAdditive : kSceneLoadSingle;
+    parameters.mode = request.loadSceneMode == kSceneLoadAdditive ? kSceneLoadAdditive : kSceneLoadSingle;
+    parameters.physicsFlags = request.localPhysicsMode;
     parameters.mustCompleteNextFrame = mustCompleteNextFrame;
     return StartSceneLoad(scenePath.c_str(), levelFile.c_str(), sharedAssets.c_str(), resolvedIndex, parameters, nullptr);
 }
@@ -292,6 +336,7 @@ LoadSceneOperation* RuntimeSceneManager::StartSceneLoad(const char* scenePath, c
 {
     LoadedScene* scene = DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneLoad, scenePath, sharedAssetsFile, buildIndex, kSceneUnloaded);
     m_Scenes.push_back(scene);
+    scene->CreatePhysicsScenes(parameters.physicsFlags);
 
     LoadSceneOperation* operation = DAVOR_NEW(LoadSceneOperation, kMemFile)(kMemFile);
     operation->Setup(*scene, levelFile, parameters.mode, parameters.mustCompleteNextFrame);
@@ -379,10 +424,11 @@ void RuntimeSceneManager::SetupLevelManagers(LoadedScene& scene, const AwakeAfte
     }
 }
 
-LoadedScene* RuntimeSceneManager::CreateScene()
+LoadedScene* RuntimeSceneManager::CreateScene(int32_t physicsFlags)
 {
     LoadedScene* scene = DAVOR_NEW(LoadedScene, kMemSceneManager)(kMemSceneManager, "", "", -1, kSceneLoaded);
     m_Scenes.push_back(scene);
+    scene->CreatePhysicsScenes(physicsFlags);
     AwakeAfterLoadQueue empty(kMemTempAlloc);
     SetupLevelManagers(*scene, empty);
     return scene;
@@ -390,7 +436,7 @@ LoadedScene* RuntimeSceneManager::CreateScene()
 
 LoadedScene* RuntimeSceneManager::CreateInitialScene()
 {
-    LoadedScene* scene = CreateScene();
+    LoadedScene* scene = CreateScene(0);
     SetActiveScene(scene);
     return scene;
 }
@@ -602,10 +648,14 @@ void CleanupSceneManager()
 
 void ChangeGameObjectScene(GameObject& gameObject, LoadedScene* newScene, LoadedScene* previousScene)
 {
-    // Components would move between physics scenes here; scenes have no physics scenes yet.
-    (void)gameObject;
-    (void)newScene;
-    (void)previousScene;
+    if (newScene == previousScene || previousScene == nullptr || newScene == nullptr || !gameObject.IsActive())
+        return;
+    if (newScene->GetPhysicsSceneHandle() == previousScene->GetPhysicsSceneHandle() &&
+        newScene->GetPhysicsScene2DHandle() == previousScene->GetPhysicsScene2DHandle())
+        return;
+    // Components join the physics scene of the scene they are in when they activate.
+    gameObject.Deactivate(0);
+    gameObject.Activate();
 }
 
 int32_t GameObject::GetSceneHandle() const
@@ -620,7 +670,24 @@ int32_t GameObject::GetSceneHandle() const
     return active != nullptr ? active->GetHandle() : -1;
 }
 
-void UnloadLoadedScenes(const dynamic_array<InstanceID>* keep)
+namespace
+{
+constexpr uint32_t kKeepOnUnloadHideFlag = 4u;
+}
+
+bool HasKeepOnUnloadMark(const Object& object)
+{
+    return (object.GetHideFlags() & kKeepOnUnloadHideFlag) != 0;
+}
+
+void SetKeepOnUnloadMark(Object& object, bool mark)
+{
+    // Only this object's own word: a game object would pass its flags on to its components.
+    const uint32_t flags = object.GetHideFlags();
+    object.Object::SetHideFlags(mark ? (flags | kKeepOnUnloadHideFlag) : (flags & ~kKeepOnUnloadHideFlag));
+}
+
+void UnloadLoadedScenes()
 {
     const uint64_t start = GetPreloadTicks();
     RuntimeSceneManager& manager = GetSceneManager();
@@ -634,10 +701,8 @@ void UnloadLoadedScenes(const dynamic_array<InstanceID>* keep)
     dynamic_array<InstanceID> roots(kMemTempAlloc), others(kMemTempAlloc);
     for (InstanceID id : all)
     {
-        if (keep != nullptr && std::binary_search(keep->begin(), keep->end(), id))
-            continue;
         Object* object = Object::FindRegisteredObject(id);
-        if (object == nullptr || object->IsPersistent())
+        if (object == nullptr || object->IsPersistent() || HasKeepOnUnloadMark(*object))
             continue;
         Transform* transform = TransformOf(*static_cast<GameObject*>(object));
         (transform == nullptr || transform->GetParent() == nullptr ? roots : others).push_back(id);

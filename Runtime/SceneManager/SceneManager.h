@@ -77,6 +77,12 @@ public:
     // Objects of the scene outside its hierarchy (filled by the load).
     dynamic_array<InstanceID>& GetOwnedObjects() { return m_OwnedObjects; }
 
+    // The physics scenes made for this scene: 0 when none was made, -1 once destroyed.
+    int32_t GetPhysicsSceneHandle() const { return m_PhysicsSceneHandle; }
+    int32_t GetPhysicsScene2DHandle() const { return m_PhysicsScene2DHandle; }
+    // Asks the physics modules present for the scenes the flags name.
+    void CreatePhysicsScenes(int32_t physicsFlags);
+
     // Only Release destroys a scene.
     ~LoadedScene();
 
@@ -92,13 +98,31 @@ private:
     SceneLoadState m_LoadState;
     InstanceID m_LevelManagers[kLevelManagerCount];
     List<Transform> m_Roots;
+    int32_t m_PhysicsSceneHandle;
+    int32_t m_PhysicsScene2DHandle;
     dynamic_array<InstanceID> m_OwnedObjects;
+};
+
+// Physics scenes a scene asks for.
+enum ScenePhysicsFlags : int32_t
+{
+    kScenePhysics2D = 1 << 0,
+    kScenePhysics3D = 1 << 1,
 };
 
 struct SceneLoadParameters
 {
     SceneLoadMode mode = kSceneLoadSingle;
+    int32_t physicsFlags = 0;
     bool mustCompleteNextFrame = false;
+};
+
+// A script's load request: its load mode (1 additive, anything else single) and its local physics
+// mode (the ScenePhysicsFlags).
+struct LoadSceneRequest
+{
+    int32_t loadSceneMode = 0;
+    int32_t localPhysicsMode = 0;
 };
 
 class RuntimeSceneManager
@@ -122,10 +146,10 @@ public:
     LoadedScene& GetDontDestroyOnLoadScene() { return *m_DontDestroyOnLoadScene; }
     size_t GetLoadingSceneCount() const { return m_LoadingScenes.size(); }
 
-    // Loading. Resolves a build-settings scene by name (buildIndex -1) or by index and starts its
-    // load; additive true adds to the loaded scenes. The caller owns one reference of the result;
-    // null after logging why the scene cannot be loaded.
-    LoadSceneOperation* LoadSceneAsync(core::string_ref sceneName, int32_t buildIndex, bool additive, bool mustCompleteNextFrame);
+    // Loading. Resolves a scene of a loaded asset bundle or of the build settings by name
+    // (buildIndex -1), or of the build settings by index, and starts its load. The caller owns one
+    // reference of the result; null after logging why the scene cannot be loaded.
+    LoadSceneOperation* LoadSceneAsync(core::string_ref sceneName, int32_t buildIndex, const LoadSceneRequest& request, bool mustCompleteNextFrame);
     // Loads the scene's files (level file, shared-assets file; either may be empty).
     LoadSceneOperation* StartSceneLoad(const char* scenePath, const char* levelFile, const char* sharedAssetsFile, int32_t buildIndex,
                                        const SceneLoadParameters& parameters, LoadedScene** outScene);
@@ -142,7 +166,7 @@ public:
     void SetupLevelManagers(LoadedScene& scene, const AwakeAfterLoadQueue& queue);
 
     // Creation and activation.
-    LoadedScene* CreateScene();
+    LoadedScene* CreateScene(int32_t physicsFlags);
     LoadedScene* CreateInitialScene();
     bool SetActiveScene(LoadedScene* scene);
 
@@ -171,11 +195,15 @@ RuntimeSceneManager& GetSceneManager();
 RuntimeSceneManager* GetSceneManagerPtr();
 void CleanupSceneManager();
 
-// The scene change of a game object: components rejoin their systems when the physics scenes of
-// the two scenes differ (no physics scenes yet, so nothing moves).
+// The scene change of a game object: an active game object is deactivated and activated again
+// when the physics scenes of the two scenes differ, so its components move to the new ones.
 void ChangeGameObjectScene(GameObject& gameObject, LoadedScene* newScene, LoadedScene* previousScene);
 
+// The keep-on-unload mark of an object (hide flag 4): game objects carrying it survive
+// UnloadLoadedScenes.
+bool HasKeepOnUnloadMark(const Object& object);
+void SetKeepOnUnloadMark(Object& object, bool mark);
+
 // Marks every loaded scene unloading, destroys every game object that is neither persistent nor
-// listed in keep (sorted; null keeps nothing), root game objects first, then drops the unloaded
-// scenes.
-void UnloadLoadedScenes(const dynamic_array<InstanceID>* keep);
+// marked keep-on-unload, root game objects first, then drops the unloaded scenes.
+void UnloadLoadedScenes();

@@ -74,13 +74,22 @@ void InvokeStaticWithArguments(ScriptingMethodPtr method, void** arguments)
     ScriptRuntime::Invoke(reinterpret_cast<ScriptMethod*>(method), nullptr, arguments, nullptr);
 }
 
+bool InvokeStaticReturningBool(ScriptingMethodPtr method, void** arguments, bool* result)
+{
+    ScriptRuntime::Object* answer = ScriptRuntime::Invoke(reinterpret_cast<ScriptMethod*>(method), nullptr, arguments, nullptr);
+    if (answer == nullptr)
+        return false;
+    *result = *static_cast<const bool*>(ScriptRuntime::UnboxData(answer));
+    return true;
+}
+
 ScriptingMethodPtr GetMethodByName(ScriptingClassPtr klass, const char* methodName, int argumentCount)
 {
     return GetScriptingMethodByNameWithFlags(klass, methodName, argumentCount, 0);
 }
 
 const ScriptingStaticCallRuntime kStaticCallRuntime = {&FindScriptingClass, &GetMethodByName, &InvokeStatic, &InvokeStaticWithInt, &InvokeStaticWithArguments,
-                                                     &ScriptRuntime::CollectGarbageStep};
+                                                     &ScriptRuntime::CollectGarbageStep, &InvokeStaticReturningBool};
 } // namespace
 
 ScriptingClassPtr FindScriptingClass(const char* assemblyFileName, const char* classNamespace, const char* className)

@@ -45,6 +45,14 @@ void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** 
     s_Runtime->invokeStaticWithArguments(method, arguments);
 }
 
+bool InvokeStaticScriptingMethodReturningBool(ScriptingMethodPtr method, void** arguments, bool defaultResult)
+{
+    if (method == nullptr || s_Runtime == nullptr || s_Runtime->invokeStaticReturningBool == nullptr)
+        return defaultResult;
+    bool result = defaultResult;
+    return s_Runtime->invokeStaticReturningBool(method, arguments, &result) ? result : defaultResult;
+}
+
 void ScriptingGarbageCollectStep()
 {
     if (s_Runtime != nullptr && s_Runtime->collectGarbageStep != nullptr)

@@ -19,6 +19,8 @@ struct ScriptingStaticCallRuntime
     void (*invokeStaticWithArguments)(ScriptingMethodPtr method, void** arguments) = nullptr;
     // A step of the script collector's work.
     void (*collectGarbageStep)() = nullptr;
+    // Calls a static method that answers a boolean; false when it raised (logged) or answered nothing.
+    bool (*invokeStaticReturningBool)(ScriptingMethodPtr method, void** arguments, bool* result) = nullptr;
 };
 
 // Null uninstalls.
@@ -32,5 +34,8 @@ void InvokeStaticScriptingMethod(ScriptingMethodPtr method);
 void InvokeStaticScriptingMethod(ScriptingMethodPtr method, int32_t argument);
 // arguments holds one entry per parameter of the method (see invokeStaticWithArguments).
 void InvokeStaticScriptingMethodWithArguments(ScriptingMethodPtr method, void** arguments);
+// The method's boolean answer; defaultResult when there is no method or runtime, or the call
+// raised (the runtime logs it).
+bool InvokeStaticScriptingMethodReturningBool(ScriptingMethodPtr method, void** arguments, bool defaultResult);
 // A step of the script runtime's garbage collection; nothing without a runtime.
 void ScriptingGarbageCollectStep();

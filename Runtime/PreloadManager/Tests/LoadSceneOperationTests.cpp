@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -14,9 +17,32 @@ namespace scenetest
 {
 namespace
 {
+std::vector<std::string> s_ModuleEvents;
+
+class RecordingAudio : public IAudio
+{
+public:
+    void SetPause(bool) override {}
+    void OnApplicationQuit() override {}
+    void OnSingleSceneChange() override { s_ModuleEvents.push_back("audio scene change"); }
+};
+
+class RecordingGI : public IEnlighten
+{
+public:
+    void SetSceneLoadPending() override { s_ModuleEvents.push_back("gi load pending"); }
+};
+
 class LoadSceneOperationTest : public SceneFixture
 {
 protected:
+    void TearDown() override
+    {
+        SetIAudio(nullptr);
+        SetIEnlighten(nullptr);
+        SceneFixture::TearDown();
+    }
+
     LoadSceneOperation* Start(const std::string& level, const std::string& shared, SceneLoadMode mode, LoadedScene** scene = nullptr)
     {
         SceneLoadParameters parameters;
@@ -128,6 +154,46 @@ TEST_F(LoadSceneOperationTest, ListLoadIntegratesItsObjectsOnTheMainThread)
     EXPECT_EQ(std::vector<std::string>{"awake Asset 3"}, Trace());
     EXPECT_EQ(0u, GetPersistentManager().GetPendingCount());
     operation->Release();
+}
+TEST_F(LoadSceneOperationTest, SingleLoadKeepsWhatTheKeptRootsReachAndLeavesNoMarkBehind)
+{
+    RecordingAudio audio;
+    RecordingGI gi;
+    SetIAudio(&audio);
+    SetIEnlighten(&gi);
+    std::string level, shared;
+    WriteScene("", level, shared);
+    RuntimeSceneManager& manager = GetSceneManager();
+    manager.CreateInitialScene();
+    GameObject& kept = Make("Kept");
+    GameObject& keptChild = Make("KeptChild", &kept);
+    GameObject& marked = Make("MarkedBefore");
+    SetKeepOnUnloadMark(marked, true);
+    Make("Old");
+    ASSERT_TRUE(manager.DontDestroyOnLoad(&kept));
+
+    s_ModuleEvents.clear();
+    LoadSceneOperation* additive = Start(level, shared, kSceneLoadAdditive);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ(std::vector<std::string>{"gi load pending"}, s_ModuleEvents) << "an additive load is no scene change";
+    additive->Release();
+
+    s_ModuleEvents.clear();
+    LoadSceneOperation* single = Start(level, shared, kSceneLoadSingle);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_EQ((std::vector<std::string>{"gi load pending", "audio scene change"}), s_ModuleEvents);
+    single->Release();
+
+    EXPECT_TRUE(FindGameObjects("Old").empty());
+    ASSERT_EQ(1u, FindGameObjects("Kept").size());
+    ASSERT_EQ(1u, FindGameObjects("KeptChild").size());
+    EXPECT_FALSE(HasKeepOnUnloadMark(kept));
+    EXPECT_FALSE(HasKeepOnUnloadMark(keptChild));
+    EXPECT_FALSE(HasKeepOnUnloadMark(TransformOf(kept)));
+    // An object marked before survives and keeps its mark.
+    ASSERT_EQ(1u, FindGameObjects("MarkedBefore").size());
+    EXPECT_TRUE(HasKeepOnUnloadMark(marked));
+    EXPECT_EQ(1u, FindGameObjects("Root").size());
 }
 } // namespace
 } // namespace scenetest

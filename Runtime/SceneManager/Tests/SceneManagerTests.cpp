@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "Modules/AssetBundle/IAssetBundle.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GameCode/DestroyObject.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/Tests/SceneTestSupport.h"
@@ -13,9 +20,69 @@ namespace scenetest
 {
 namespace
 {
+std::vector<std::string> s_PhysicsEvents;
+
+// Physics modules that hand out handles from 10 up and report the scenes made and destroyed.
+class RecordingPhysics : public IPhysics
+{
+public:
+    int32_t CreatePhysicsScene() override
+    {
+        s_PhysicsEvents.push_back("3d create");
+        return m_Next++;
+    }
+    int32_t GetDefaultPhysicsSceneHandle() override { return m_Default; }
+    void DestroyPhysicsScene(int32_t handle) override { s_PhysicsEvents.push_back("3d destroy " + std::to_string(handle)); }
+    int32_t m_Next = 10;
+    int32_t m_Default = 1;
+};
+
+class RecordingPhysics2D : public IPhysics2D
+{
+public:
+    int32_t CreatePhysicsScene(int32_t flags) override
+    {
+        s_PhysicsEvents.push_back("2d create " + std::to_string(flags));
+        return m_Next++;
+    }
+    int32_t GetDefaultPhysicsSceneHandle() override { return 1; }
+    void DestroyPhysicsScene(int32_t handle) override { s_PhysicsEvents.push_back("2d destroy " + std::to_string(handle)); }
+    int32_t m_Next = 20;
+};
+
+// A bundle module that holds one scene, "Bundled".
+class OneSceneBundle : public IAssetBundle
+{
+public:
+    const char* GetArchivePrefix() override { return "archive:/"; }
+    bool GetScenePaths(const char* sceneName, core::string& scenePath, core::string& sceneFilePath, core::string& sharedAssetsPath) override
+    {
+        if (std::string(sceneName) != "Bundled")
+            return false;
+        scenePath = "Assets/Bundled.scene";
+        sceneFilePath = "archive:/bundle/level";
+        sharedAssetsPath = "archive:/bundle/shared.sharedAssets";
+        return true;
+    }
+    void CollectPreloadDataFor(const dynamic_array<core::string>&, dynamic_array<InstanceID>&, bool) override {}
+    void GetLoadingInstanceIDs(dynamic_array<InstanceID>&) override {}
+    bool IsAssetBundleType(const TypeRecord*) override { return false; }
+    bool GetPreloadDataForPath(Object*, const char*, dynamic_array<InstanceID>&) override { return false; }
+};
+
 class SceneManagerTest : public SceneFixture
 {
 protected:
+    void TearDown() override
+    {
+        // The scenes go (and destroy their physics scenes) while the doubles still exist.
+        CleanupSceneManager();
+        SetIPhysics(nullptr);
+        SetIPhysics2D(nullptr);
+        SetIAssetBundle(nullptr);
+        SceneFixture::TearDown();
+    }
+
     LoadedScene* Load(const std::string& level, const std::string& shared, SceneLoadMode mode, const char* path = "Assets/Main.scene")
     {
         SceneLoadParameters parameters;
@@ -119,7 +186,7 @@ TEST_F(SceneManagerTest, UnloadingASceneWhoseRootsCannotBeDestroyedEnds)
 {
     RuntimeSceneManager& manager = GetSceneManager();
     LoadedScene* first = manager.CreateInitialScene();
-    LoadedScene* second = manager.CreateScene();
+    LoadedScene* second = manager.CreateScene(0);
     ASSERT_TRUE(manager.SetActiveScene(second));
     GameObject& stubborn = Make("Stubborn");
     EXPECT_EQ(second->GetHandle(), stubborn.GetSceneHandle());
@@ -168,7 +235,7 @@ TEST_F(SceneManagerTest, RootsFollowParentingAndMergesKeepTheirOrder)
     ASSERT_TRUE(TransformOf(b).SetParent(nullptr));
     EXPECT_EQ(2u, destination->GetRootCount());
 
-    LoadedScene* source = manager.CreateScene();
+    LoadedScene* source = manager.CreateScene(0);
     GameObject& c = Make("C");
     TransformOf(c).DetachFromSceneRoots();
     source->AddRootTransform(TransformOf(c));
@@ -204,11 +271,123 @@ TEST_F(SceneManagerTest, RequestsOutsideTheBuildSettingsAreRefusedWithTheirMessa
     for (const Case& c : cases)
     {
         LogRecorder log;
-        EXPECT_EQ(nullptr, GetSceneManager().LoadSceneAsync(c.name, c.index, false, false));
+        EXPECT_EQ(nullptr, GetSceneManager().LoadSceneAsync(c.name, c.index, LoadSceneRequest{}, false));
         ASSERT_EQ(1u, log.messages.size());
         EXPECT_EQ(c.message, log.messages[0]);
     }
     EXPECT_EQ(0u, GetSceneManager().GetSceneCount());
+}
+TEST_F(SceneManagerTest, PhysicsScenesFollowTheFlagsAndGoWithTheirScene)
+{
+    RecordingPhysics physics;
+    RecordingPhysics2D physics2D;
+    SetIPhysics(&physics);
+    SetIPhysics2D(&physics2D);
+    s_PhysicsEvents.clear();
+    RuntimeSceneManager& manager = GetSceneManager();
+    LoadedScene* plain = manager.CreateInitialScene();
+    EXPECT_EQ(0, plain->GetPhysicsSceneHandle());
+    EXPECT_EQ(0, plain->GetPhysicsScene2DHandle());
+    LoadedScene* both = manager.CreateScene(kScenePhysics2D | kScenePhysics3D);
+    EXPECT_EQ(10, both->GetPhysicsSceneHandle());
+    EXPECT_EQ(20, both->GetPhysicsScene2DHandle());
+    physics.m_Next = physics.m_Default;
+    LoadedScene* onDefault = manager.CreateScene(kScenePhysics3D);
+    EXPECT_EQ(0, onDefault->GetPhysicsScene2DHandle());
+    EXPECT_EQ((std::vector<std::string>{"2d create 3", "3d create", "3d create"}), s_PhysicsEvents);
+
+    // A loaded scene asks for its physics scenes as it is created.
+    std::string level, shared;
+    WriteScene("", level, shared);
+    s_PhysicsEvents.clear();
+    SceneLoadParameters parameters;
+    parameters.mode = kSceneLoadAdditive;
+    parameters.physicsFlags = kScenePhysics2D;
+    LoadedScene* loaded = manager.LoadSceneSync("Assets/Main.scene", level.c_str(), shared.c_str(), 0, parameters);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(21, loaded->GetPhysicsScene2DHandle());
+    EXPECT_EQ(std::vector<std::string>{"2d create 1"}, s_PhysicsEvents);
+
+    // The module's default scene is never destroyed; scenes without physics scenes destroy nothing.
+    s_PhysicsEvents.clear();
+    EXPECT_TRUE(manager.UnloadScene(both, false));
+    EXPECT_TRUE(manager.UnloadScene(onDefault, false));
+    EXPECT_TRUE(manager.UnloadScene(plain, false));
+    EXPECT_EQ((std::vector<std::string>{"3d destroy 10", "2d destroy 20"}), s_PhysicsEvents);
+}
+
+TEST_F(SceneManagerTest, GameObjectsChangingPhysicsScenesAreActivatedAgain)
+{
+    RecordingPhysics physics;
+    SetIPhysics(&physics);
+    RuntimeSceneManager& manager = GetSceneManager();
+    LoadedScene* withPhysics = manager.CreateScene(kScenePhysics3D);
+    ASSERT_TRUE(manager.SetActiveScene(withPhysics));
+    LoadedScene* without = manager.CreateScene(0);
+
+    const struct
+    {
+        const char* name;
+        LoadedScene* from;
+        bool active;
+        bool reactivated;
+    } kCases[] = {
+        {"Moved", withPhysics, true, true},
+        {"Inactive", withPhysics, false, false},
+        {"SamePhysics", without, true, false}, // the kept scene has no physics scene either
+    };
+    for (const auto& c : kCases)
+    {
+        GameObject& go = Make(c.name);
+        TransformOf(go).DetachFromSceneRoots();
+        c.from->AddRootTransform(TransformOf(go));
+        LinkComponent& link = *static_cast<LinkComponent*>(Object::CreateByType(LinkComponent::GetTypeStatic(), LinkComponent::GetTypeStatic()));
+        go.AddComponentToList(link);
+        if (!c.active)
+            go.Deactivate(0);
+        Trace().clear();
+        EXPECT_TRUE(manager.DontDestroyOnLoad(&go)) << c.name;
+        const bool reactivated = std::count(Trace().begin(), Trace().end(), "awake " + std::string(c.name) + "/Link 8") == 1;
+        EXPECT_EQ(c.reactivated, reactivated) << c.name;
+        EXPECT_EQ(c.active, go.IsActive()) << c.name;
+    }
+}
+
+TEST_F(SceneManagerTest, ABundledSceneCountsOnlyWhileBothItsFilesAreOpenFromTheBundle)
+{
+    OneSceneBundle bundle;
+    SetIAssetBundle(&bundle);
+    std::string level, shared;
+    WriteScene("", level, shared);
+    core::string scenePath, levelFile, sharedFile;
+    int32_t buildIndex = 0;
+    RuntimeSceneManager& manager = GetSceneManager();
+    {
+        LogRecorder log;
+        EXPECT_FALSE(manager.ResolveScene("Bundled", -1, scenePath, levelFile, sharedFile, buildIndex));
+        EXPECT_EQ(nullptr, manager.LoadSceneAsync("Bundled", -1, LoadSceneRequest{}, false));
+        EXPECT_EQ(1u, log.messages.size());
+    }
+    PersistentManager& persistent = GetPersistentManager();
+    ASSERT_TRUE(persistent.LoadFileFromStream("archive:/bundle/level", level.c_str(), 0, 0));
+    EXPECT_FALSE(manager.ResolveScene("Bundled", -1, scenePath, levelFile, sharedFile, buildIndex)) << "one file open is not enough";
+    ASSERT_TRUE(persistent.LoadFileFromStream("archive:/bundle/shared.sharedAssets", shared.c_str(), 0, 0));
+    ASSERT_TRUE(manager.ResolveScene("Bundled", -1, scenePath, levelFile, sharedFile, buildIndex));
+    EXPECT_EQ("Assets/Bundled.scene", std::string(scenePath.c_str()));
+    EXPECT_EQ("archive:/bundle/level", std::string(levelFile.c_str()));
+    EXPECT_EQ("archive:/bundle/shared.sharedAssets", std::string(sharedFile.c_str()));
+    EXPECT_EQ(-1, buildIndex);
+    EXPECT_FALSE(manager.ResolveScene("Bundled", 0, scenePath, levelFile, sharedFile, buildIndex)) << "bundles answer names only";
+
+    LoadSceneOperation* operation = manager.LoadSceneAsync("Bundled", -1, LoadSceneRequest{kSceneLoadAdditive, 0}, false);
+    ASSERT_NE(nullptr, operation);
+    GetPreloadManager().WaitForAllOperations();
+    LoadedScene* scene = operation->GetScene();
+    EXPECT_EQ(kSceneLoaded, scene->GetLoadState());
+    EXPECT_EQ(-1, scene->GetBuildIndex());
+    EXPECT_EQ("Bundled", std::string(scene->GetName().c_str()));
+    EXPECT_EQ(1u, FindGameObjects("Root").size());
+    operation->Release();
 }
 } // namespace
 } // namespace scenetest

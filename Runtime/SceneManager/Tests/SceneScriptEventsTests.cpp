@@ -129,7 +129,7 @@ TEST_F(SceneScriptEventsTest, ScriptsMayStartLoadsWhileASingleLoadUnloadsTheScen
     RuntimeSceneManager& manager = GetSceneManager();
     std::vector<std::string> unloaded;
     for (int i = 0; i < 3; ++i)
-        unloaded.push_back("unloaded " + Handle(i == 0 ? manager.CreateInitialScene() : manager.CreateScene()));
+        unloaded.push_back("unloaded " + Handle(i == 0 ? manager.CreateInitialScene() : manager.CreateScene(0)));
 
     // Every unloaded scene starts an additive load, growing the scene list while it is walked.
     DavorEngine::SceneManagement::s_OnUnloaded = [] {
