@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializationUtility.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -230,6 +231,46 @@ TEST_F(ResourceManagerTest, ContainerLookupIgnoresCaseAndKeepsEqualPathsInReadOr
     EXPECT_EQ(none.first, none.second);
     Object::DeleteRegisteredObject(source);
     Object::DeleteRegisteredObject(read);
+}
+
+TEST_F(ResourceManagerTest, StoredFormIsTheContainerThenTheDependencies)
+{
+    ResourceManager* manager = NewResourceManager();
+    manager->GetContainer().Insert(core::string("ab"), PPtr<Object>::FromInstanceID(6));
+    ResourceManager_Dependency record;
+    record.m_Object = PPtr<Object>::FromInstanceID(6);
+    record.m_Dependencies.push_back(PPtr<Object>::FromInstanceID(8));
+    manager->GetDependentAssets().push_back(record);
+
+    dynamic_array<uint8_t> bytes;
+    SerializeObjectToBytes(*manager, bytes, 0);
+    const std::vector<uint8_t> expected = {
+        1, 0, 0, 0,                                      // one path
+        2, 0, 0, 0, 'a', 'b', 0, 0,                      // "ab", padded
+        6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // its asset
+        1, 0, 0, 0,                                      // one dependency record
+        6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // m_Object
+        1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // m_Dependencies
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+
+    TypeTree tree;
+    BuildObjectTypeTree(*manager, tree, 0);
+    TypeTreeIterator container = tree.Root().FindChildByPath("m_Container");
+    EXPECT_STREQ(container.TypeName(), "map");
+    TypeTreeIterator pair = container.FindChildByPath("Array").FindChildByPath("data");
+    ASSERT_FALSE(pair.IsNull());
+    EXPECT_STREQ(pair.TypeName(), "pair");
+    EXPECT_STREQ(pair.FindChildByPath("first").TypeName(), "string");
+    EXPECT_STREQ(pair.FindChildByPath("second").TypeName(), "PPtr<Object>");
+    TypeTreeIterator dependencies = tree.Root().FindChildByPath("m_DependentAssets");
+    EXPECT_STREQ(dependencies.TypeName(), "vector");
+    TypeTreeIterator dependency = dependencies.FindChildByPath("Array").FindChildByPath("data");
+    ASSERT_FALSE(dependency.IsNull());
+    EXPECT_STREQ(dependency.TypeName(), "ResourceManager_Dependency");
+    EXPECT_STREQ(dependency.FindChildByPath("m_Object").TypeName(), "PPtr<Object>");
+    EXPECT_STREQ(dependency.FindChildByPath("m_Dependencies").TypeName(), "vector");
+    EXPECT_EQ(container.NextSibling(), dependencies);
+    Object::DeleteRegisteredObject(manager);
 }
 
 TEST_F(ResourceManagerTest, DependenciesAreSortedAfterReadingAndCollectedOnceThroughCycles)
