@@ -201,7 +201,8 @@ bool IsManagedFieldSerialized(ManagedCommandList& list, ScriptClass* declaringCl
         return true;
     if (HasEngineAttribute(declaringClass, "SerializePrivateVariables"))
         return true;
-    return (attributes & ScriptRuntime::kFieldSerialized) != 0;
+    // Marked by the class builder, or carrying the engine's attribute.
+    return (attributes & ScriptRuntime::kFieldSerialized) != 0 || FieldHasEngineAttribute(description.field, "SerializeField");
 }
 
 namespace

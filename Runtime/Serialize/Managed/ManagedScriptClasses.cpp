@@ -89,6 +89,16 @@ ScriptClass* GetEnumUnderlyingClass(const ScriptClass* enumClass)
     }
 }
 
+bool FieldHasEngineAttribute(const ScriptRuntime::ScriptField* field, const char* attributeName)
+{
+    if (field == nullptr)
+        return false;
+    for (const ScriptRuntime::ScriptAttribute& attribute : field->customAttributes)
+        if (IsEngineClass(attribute.klass, attributeName))
+            return true;
+    return false;
+}
+
 bool HasFixedBufferAttribute(const ScriptRuntime::ScriptField* field)
 {
     if (field == nullptr)

@@ -23,6 +23,8 @@ bool HasEngineAttribute(const ScriptRuntime::ScriptClass* klass, const char* att
 bool ImplementsSerializationCallbackReceiver(const ScriptRuntime::ScriptClass* klass);
 // The integer class an enum stores as: its "value__" field's class, else the integer of its size.
 ScriptRuntime::ScriptClass* GetEnumUnderlyingClass(const ScriptRuntime::ScriptClass* enumClass);
+// The field itself carries the attribute DavorEngine.<name>.
+bool FieldHasEngineAttribute(const ScriptRuntime::ScriptField* field, const char* attributeName);
 // The field is marked with the core library's System.Runtime.CompilerServices.FixedBufferAttribute.
 bool HasFixedBufferAttribute(const ScriptRuntime::ScriptField* field);
 // For the struct type of a fixed-size buffer field (a struct whose first field is named

@@ -66,6 +66,9 @@ TEST_F(ManagedCommandListTest, FieldSelectionSkipsUnmarkedPrivateFieldsAndSixtyF
     EXPECT_EQ(std::count(names.begin(), names.end(), "hidden"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "wide"), 0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "small"), 1);
+    // A private field carrying the engine's attribute is stored like one the builder marked.
+    EXPECT_EQ(Describe(Build(ClassOf<Marked>(), MakeManagedCommandListKey(kManagedBinaryWrite, kManagedVariantNormal))),
+              (std::vector<std::string>{"marked"}));
     EXPECT_TRUE(errors.Contains("Unsupported enum type 'Int64' used for field 'wide' in class 'Everything'"));
     // Plain values and nested classes without references drop out; the callbacks of a nested class stay.
     const std::vector<std::string> references =

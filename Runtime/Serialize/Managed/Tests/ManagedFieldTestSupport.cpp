@@ -85,6 +85,7 @@ void RegisterManagedTestClasses()
     EnsureInitialized();
     ScriptClass* receiver = DefineRecord("DavorEngine", "ISerializationCallbackReceiver", kClassInterface | kClassAbstract);
     DefineRecord("DavorEngine", "SerializePrivateVariables", 0);
+    ScriptClass* serializeField = DefineRecord("DavorEngine", "SerializeField", 0);
 
     {
         ClassBuilder<EngineObject> b(kEngineImage, "DavorEngine", "Object");
@@ -266,6 +267,12 @@ void RegisterManagedTestClasses()
     ClassBuilder<UnmarkedHost>(kGameImage, "Game", "UnmarkedHost")
         .Parent(ClassOf<Behaviour>())
         .Field("holder", &UnmarkedHost::holder)
+        .Register();
+    ClassBuilder<Marked>(kGameImage, "Game", "Marked")
+        .Parent(ClassOf<Behaviour>())
+        .Field("marked", &Marked::marked, kFieldPrivate)
+        .FieldAttribute(serializeField)
+        .Field("unmarked", &Marked::unmarked, kFieldPrivate)
         .Register();
     ScriptClass* wrapped = ClassBuilder<Wrapped>(kGameImage, "Game", "Wrapped")
                                .Parent(ClassOf<Behaviour>())

@@ -207,6 +207,14 @@ public:
     Unmarked holder;
 };
 
+// Private fields: one carrying the engine's "SerializeField" attribute, one not.
+class Marked : public Behaviour
+{
+public:
+    int32_t marked = 0;
+    int32_t unmarked = 0;
+};
+
 // A class that holds itself through another class: a cycle that only the depth limit stops.
 class Loop;
 class LoopHolder : public SObject
