@@ -409,6 +409,36 @@ TEST_F(PersistentManagerTest, ReadsStoredObjectsIntoLiveOnes)
     EXPECT_EQ(3u, loaded.size());
 }
 
+TEST_F(PersistentManagerTest, SceneLoadWithAHugePathIDFallsBackToTheTable)
+{
+    PersistentManager& manager = GetPersistentManager();
+    SerializedFileWriter writer(17);
+    const int64_t pathIDs[] = {1, int64_t(1) << 40};
+    for (int64_t pathID : pathIDs)
+    {
+        ReadThing* source = static_cast<ReadThing*>(Object::CreateByType(Object::GetTypeStatic(), ReadThing::GetTypeStatic()));
+        ASSERT_NE(nullptr, source);
+        source->m_Value = pathID == 1 ? 10 : 20;
+        writer.AddObject(pathID, *source);
+        Object::DeleteRegisteredObject(source);
+    }
+    std::string path = Save("huge.assets", writer);
+
+    ErrorRecorder errors;
+    dynamic_array<InstanceID> ids;
+    ASSERT_FALSE(manager.LoadFileCompletely(path.c_str(), nullptr, &ids, kLoadFileSceneRange, nullptr));
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_GT(ids[0], 0);
+    EXPECT_GT(ids[1], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_FALSE(manager.GetRemapper().HasPreallocatedRange());
+    EXPECT_TRUE(errors.errors.empty());
+    manager.IntegratePending();
+    ReadThing* far = static_cast<ReadThing*>(Object::FindRegisteredObject(ids[1]));
+    ASSERT_NE(nullptr, far);
+    EXPECT_EQ(20, far->m_Value);
+}
+
 TEST_F(PersistentManagerTest, OtherLayoutsAndByteOrdersReadThroughTheStoredTree)
 {
     // Stored with the members in the other order, big-endian, plus a member the class lacks.
