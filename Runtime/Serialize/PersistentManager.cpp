@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/StoredTypeConverters.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -146,7 +147,7 @@ core::string PersistentManager::ResolvePath(const char* path)
 {
     Mutex::AutoLock lock(m_Mutex);
     auto found = m_PathRemap.find(LowerKey(path));
-    return found != m_PathRemap.end() ? found->second : core::string(path);
+    return found != m_PathRemap.end() ? found->second : GetFileSystem().ResolvePath(path);
 }
 
 FileSlot& PersistentManager::LoadFileSlot(int32_t index)

@@ -103,6 +103,7 @@ public:
     void UnloadFile(const char* path, bool freeDestroyedList);
     void UnloadUnusedFiles();
     void SetPathRemap(const char* path, const char* target);
+    // The remapping target of the path, else the path as the file system resolves it.
     core::string ResolvePath(const char* path);
 
     // Identifiers.

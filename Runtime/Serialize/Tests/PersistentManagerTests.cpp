@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 namespace
 {
@@ -350,7 +351,9 @@ TEST_F(PersistentManagerTest, RemappedPathsOpenTheirTarget)
     EXPECT_STREQ(real.c_str(), manager.ResolvePath("RESOURCES/BUILTIN").c_str());
     EXPECT_NE(nullptr, manager.GetLoadedFileByPath("resources/builtin"));
     manager.SetPathRemap("resources/builtin", "");
-    EXPECT_STREQ("resources/builtin", manager.ResolvePath("resources/builtin").c_str());
+    // Without a remapping the path is the one the file system resolves.
+    EXPECT_STREQ(GetFileSystem().ResolvePath("resources/builtin").c_str(), manager.ResolvePath("resources/builtin").c_str());
+    EXPECT_STREQ(real.c_str(), manager.ResolvePath(real.c_str()).c_str());
 }
 
 TEST_F(PersistentManagerTest, CorruptFilesLeaveTheSlotClosedWithTheirResult)
