@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/Sensors.h"
 #include "PlatformDependent/iPhonePlayer/ShellSettings.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -193,7 +194,8 @@ bool IsSplashScreenEnabled()
 void EngineLoadApplication()
 {
     EngineSendDisplayListToScripts();
-    if (!IsSplashScreenEnabled())
+    // A VR device shows no splash screen: its first scene loads at once.
+    if (!IsSplashScreenEnabled() || GetIVRDevice() != nullptr)
     {
         LoadFirstScene(false);
         s_State.firstSceneLoaded = true;

@@ -5,9 +5,11 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/BootConfig.h"
@@ -146,6 +148,8 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     RuntimeSceneManager& scenes = GetSceneManager();
     scenes.CreateInitialScene();
     GlobalCallbacks::Get().beforeFirstScene.Invoke();
+    if (IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->TakeOverFirstSceneLoad())
+        return nullptr;
 
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime();

@@ -22,7 +22,8 @@ class LoadSceneOperation;
 
 // Starts loading the first scene of the build settings ("level0" with "sharedassets0.assets").
 // async: returns the operation (the caller owns one reference and lets the frames advance it);
-// otherwise loads it completely and returns null. Null as well without a scene list.
+// otherwise loads it completely and returns null. Null as well without a scene list, and when a
+// VR device takes the load over.
 LoadSceneOperation* PlayerLoadFirstScene(bool async);
 
 // The player's shutdown before CleanupRuntime. False (and the application running again) when

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Interfaces/IVRDevice.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 namespace
 {
@@ -45,6 +49,25 @@ int CountLines(const std::string& line)
     for (const std::string& l : s_Lines)
         n += l == line;
     return n;
+}
+
+class FirstSceneVRDevice : public IVRDevice
+{
+public:
+    bool AllowPauseStateChange(int32_t, int32_t) override { return true; }
+    void SetPlayerPaused(bool) override {}
+    bool TakeOverFirstSceneLoad() override
+    {
+        ++takeOvers;
+        return true;
+    }
+    int takeOvers = 0;
+};
+
+int s_BeforeFirstScene = 0;
+void CountBeforeFirstScene()
+{
+    ++s_BeforeFirstScene;
 }
 
 std::string MakeEmptyFolder()
@@ -84,7 +107,8 @@ TEST(PlayerStartUpDeathTest, MissingSettingsFileFailsAfterTheEngineStartedAndEac
             failures += PlayerInitEngineGraphics();
             failures += CountLines("Initialize engine version: 2018.4.15v1 (13f5a1bf9ca1)\n") != 1;
             failures += s_Alerts != 2 || s_LastAlert != "You can attach a managed debugger now if you want";
-            failures += CountLines("PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n") != 1;
+            failures +=
+                CountLines("PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n") != 1;
             failures += !InitializeEngineGraphics();
             failures += CountLines("Initialize engine version: 2018.4.15v1 (13f5a1bf9ca1)\n") != 1;
             failures += PlayerInitEngineGraphics();
@@ -103,7 +127,8 @@ TEST(PlayerStartUpDeathTest, GraphicsStartBeforeTheEngineStartFailsWithItsReason
             SetConsolePrintHook(Capture);
             int failures = !InitializeRuntime();
             failures += PlayerInitEngineGraphics();
-            failures += CountLines("PlayerInitEngineGraphics: the engine was not started without graphics first\n") != 1;
+            failures +=
+                CountLines("PlayerInitEngineGraphics: the engine was not started without graphics first\n") != 1;
             _exit(failures);
         },
         ::testing::ExitedWithCode(0), "");
@@ -124,6 +149,30 @@ TEST(PlayerStartUpDeathTest, WaitsAreSkippedWhenNotAskedFor)
             failures += PlayerInitEngineGraphics();
             failures += s_Alerts != 0;
             std::filesystem::remove_all(folder);
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PlayerStartUpDeathTest, AVRDeviceTakesTheFirstSceneOverAfterTheInitialScene)
+{
+    EXPECT_EXIT(
+        {
+            SetConsolePrintHook(Capture);
+            int failures = !InitializeRuntime();
+            failures += !InitializeEngineNoGraphics();
+            GlobalCallbacks::Get().beforeFirstScene.Register(&CountBeforeFirstScene);
+            FirstSceneVRDevice device;
+            SetIVRDevice(&device);
+
+            // No build settings are needed: the device does the load, the player starts none.
+            failures += PlayerLoadFirstScene(true) != nullptr;
+            failures += device.takeOvers != 1;
+            failures += s_BeforeFirstScene != 1;
+            failures += GetSceneManager().GetSceneCount() != 1;
+            failures += GetSceneManager().GetLoadingSceneCount() != 0;
+            failures += GetSceneManager().GetActiveScene() == nullptr;
+            SetIVRDevice(nullptr);
             _exit(failures);
         },
         ::testing::ExitedWithCode(0), "");
