@@ -83,6 +83,11 @@ protected:
         SceneFixture::TearDown();
     }
 
+    // Members: they must outlive the scenes, which go in TearDown.
+    RecordingPhysics m_Physics;
+    RecordingPhysics2D m_Physics2D;
+    OneSceneBundle m_Bundle;
+
     LoadedScene* Load(const std::string& level, const std::string& shared, SceneLoadMode mode, const char* path = "Assets/Main.scene")
     {
         SceneLoadParameters parameters;
@@ -279,10 +284,9 @@ TEST_F(SceneManagerTest, RequestsOutsideTheBuildSettingsAreRefusedWithTheirMessa
 }
 TEST_F(SceneManagerTest, PhysicsScenesFollowTheFlagsAndGoWithTheirScene)
 {
-    RecordingPhysics physics;
-    RecordingPhysics2D physics2D;
-    SetIPhysics(&physics);
-    SetIPhysics2D(&physics2D);
+    RecordingPhysics& physics = m_Physics;
+    SetIPhysics(&m_Physics);
+    SetIPhysics2D(&m_Physics2D);
     s_PhysicsEvents.clear();
     RuntimeSceneManager& manager = GetSceneManager();
     LoadedScene* plain = manager.CreateInitialScene();
@@ -318,8 +322,7 @@ TEST_F(SceneManagerTest, PhysicsScenesFollowTheFlagsAndGoWithTheirScene)
 
 TEST_F(SceneManagerTest, GameObjectsChangingPhysicsScenesAreActivatedAgain)
 {
-    RecordingPhysics physics;
-    SetIPhysics(&physics);
+    SetIPhysics(&m_Physics);
     RuntimeSceneManager& manager = GetSceneManager();
     LoadedScene* withPhysics = manager.CreateScene(kScenePhysics3D);
     ASSERT_TRUE(manager.SetActiveScene(withPhysics));
@@ -355,8 +358,7 @@ TEST_F(SceneManagerTest, GameObjectsChangingPhysicsScenesAreActivatedAgain)
 
 TEST_F(SceneManagerTest, ABundledSceneCountsOnlyWhileBothItsFilesAreOpenFromTheBundle)
 {
-    OneSceneBundle bundle;
-    SetIAssetBundle(&bundle);
+    SetIAssetBundle(&m_Bundle);
     std::string level, shared;
     WriteScene("", level, shared);
     core::string scenePath, levelFile, sharedFile;
