@@ -198,6 +198,14 @@ GameObject& SceneFixture::Make(const char* name, GameObject* parent)
     return *go;
 }
 
+SceneAsset& SceneFixture::NewAsset(const char* name, Object* ref)
+{
+    SceneAsset* asset = static_cast<SceneAsset*>(Object::CreateByType(SceneAsset::GetTypeStatic(), SceneAsset::GetTypeStatic()));
+    asset->m_Name = name;
+    asset->m_Ref = PPtr<Object>(ref);
+    return *asset;
+}
+
 std::string SceneFixture::TempPath(const char* name)
 {
     std::string path = ::testing::TempDir() + "scenes_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;

@@ -88,6 +88,9 @@ protected:
     void TearDown() override;
 
     GameObject& Make(const char* name, GameObject* parent = nullptr);
+    // A SceneAsset that may reference another object.
+    static SceneAsset& NewAsset(const char* name, Object* ref = nullptr);
+    static bool Alive(InstanceID id) { return Object::FindRegisteredObject(id) != nullptr; }
     static Transform& TransformOf(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
     std::string TempPath(const char* name);
     // Live game objects with the name.

@@ -14,15 +14,6 @@ namespace
 {
 class UnusedAssetCollectorTest : public SceneFixture
 {
-protected:
-    SceneAsset& NewAsset(const char* name, Object* ref = nullptr)
-    {
-        SceneAsset* asset = static_cast<SceneAsset*>(Object::CreateByType(SceneAsset::GetTypeStatic(), SceneAsset::GetTypeStatic()));
-        asset->m_Name = name;
-        asset->m_Ref = PPtr<Object>(ref);
-        return *asset;
-    }
-    static bool Alive(InstanceID id) { return Object::FindRegisteredObject(id) != nullptr; }
 };
 
 TEST_F(UnusedAssetCollectorTest, UnreachedAssetsGoAndWhatRootsReachStays)
