@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
-#include <unistd.h>
 
+#include "Classes/Tests/AppTestSupport.h"
 #include "Classes/UI/DavorView.h"
 #include "Classes/UI/DavorViewController.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -23,15 +22,6 @@
 
 namespace
 {
-std::string PlayerDataFolder()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    path[length > 0 ? length : 0] = '\0';
-    std::string folder(path);
-    return folder.substr(0, folder.rfind('/')) + "/PlayerData";
-}
-
 // Each case runs in its own process: the engine starts once per case.
 class DavorAppControllerTest : public testing::Test
 {
@@ -44,7 +34,7 @@ protected:
         UIApplication::Shared().Reset();
         controller = new DavorAppController();
         controller->SetHeadlessWithoutGraphics(true);
-        controller->SetDataFolder(PlayerDataFolder().c_str());
+        controller->SetDataFolder(TestPlayerDataFolder().c_str());
         testing::internal::CaptureStdout();
     }
     void TearDown() override
@@ -64,12 +54,8 @@ protected:
     // The player's pause state follows the build settings manager.
     static void MakeBuildSettings()
     {
-        if (GetBuildSettingsPtr() != nullptr)
-            return;
-        Object* settings = Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic());
-        ASSERT_NE(nullptr, settings);
-        settings->Reset();
-        SetGlobalManager(kBuildSettingsIndex, settings);
+        EnsureBuildSettingsManager();
+        ASSERT_NE(nullptr, GetBuildSettingsPtr());
     }
     bool Launch()
     {

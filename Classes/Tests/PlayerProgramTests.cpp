@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <fcntl.h>
 #include <cstdio>
 #include <string>
@@ -8,24 +7,14 @@
 #include <unistd.h>
 
 #include "Classes/PlayerOptions.h"
+#include "Classes/Tests/AppTestSupport.h"
 
 namespace
 {
 // The player program and the generated player data are built beside the test executables.
-std::string BuildFolder()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    path[length] = '\0';
-    std::string folder(path);
-    return folder.substr(0, folder.rfind('/'));
-}
-
 std::string PlayerPath()
 {
-    return BuildFolder() + "/davor-player";
+    return TestBinaryFolder() + "/davor-player";
 }
 
 int RunPlayer(const std::string& arguments, std::string& output)
@@ -45,7 +34,7 @@ int RunPlayer(const std::string& arguments, std::string& output)
 TEST(PlayerProgram, HeadlessRunOfAFewFramesEndsCleanly)
 {
     std::string output;
-    ASSERT_EQ(0, RunPlayer("--frames 3 --device ci --data '" + BuildFolder() + "/PlayerData'", output)) << output;
+    ASSERT_EQ(0, RunPlayer("--frames 3 --device ci --data '" + TestPlayerDataFolder() + "'", output)) << output;
     size_t at = 0;
     for (const char* line : {"runtime start", "-> applicationDidFinishLaunching()", "engine start without graphics",
                              "-> applicationDidBecomeActive()", "graphics start", "(build index 0) loaded", "application loaded",
@@ -69,7 +58,7 @@ TEST(PlayerProgram, InputScriptDrivesAHeadlessRun)
     ASSERT_EQ(static_cast<ssize_t>(sizeof(script) - 1), write(fd, script, sizeof(script) - 1));
     close(fd);
     std::string output;
-    EXPECT_EQ(0, RunPlayer(std::string("--frames 4 --device ci --data '") + BuildFolder() + "/PlayerData' --input-script " + path, output)) << output;
+    EXPECT_EQ(0, RunPlayer(std::string("--frames 4 --device ci --data '") + TestPlayerDataFolder() + "' --input-script " + path, output)) << output;
 
     // A script line the reader does not know stops the run before it starts.
     fd = open(path, O_WRONLY | O_TRUNC);
@@ -88,7 +77,7 @@ TEST(PlayerProgram, HeadlessFramesAreRenderedAndCaptured)
     char folder[] = "/tmp/davor-shots-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     std::string output;
-    ASSERT_EQ(0, RunPlayer(std::string("--frames 2 --device ci --data '") + BuildFolder() + "/PlayerData' --screenshot " + folder, output)) << output;
+    ASSERT_EQ(0, RunPlayer(std::string("--frames 2 --device ci --data '") + TestPlayerDataFolder() + "' --screenshot " + folder, output)) << output;
     EXPECT_NE(std::string::npos, output.find("OpenGL ES")) << output;
     std::string first = std::string(folder) + "/frame-000001.png";
     FILE* png = fopen(first.c_str(), "rb");

@@ -2,31 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
-#include <unistd.h>
 
 #include "Classes/Davor/Tests/TestMovieWriter.h"
 #include "Classes/DavorAppController.h"
+#include "Classes/Tests/AppTestSupport.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 
 namespace
 {
-std::string PlayerDataFolder()
-{
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    path[length > 0 ? length : 0] = '\0';
-    std::string folder(path);
-    return folder.substr(0, folder.rfind('/')) + "/PlayerData";
-}
-
 // A launched, started application on a virtual run loop; movies are written to a fresh folder.
 class FullScreenMovie : public testing::Test
 {
@@ -39,16 +28,11 @@ protected:
         UIApplication::Shared().Reset();
         m_Controller = new DavorAppController();
         m_Controller->SetHeadlessWithoutGraphics(true);
-        m_Controller->SetDataFolder(PlayerDataFolder().c_str());
+        m_Controller->SetDataFolder(TestPlayerDataFolder().c_str());
         testing::internal::CaptureStdout();
         ASSERT_TRUE(UIApplication::Shared().Launch(*m_Controller, UIApplicationLaunchOptions()));
-        if (GetBuildSettingsPtr() == nullptr)
-        {
-            Object* settings = Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic());
-            ASSERT_NE(nullptr, settings);
-            settings->Reset();
-            SetGlobalManager(kBuildSettingsIndex, settings);
-        }
+        EnsureBuildSettingsManager();
+        ASSERT_NE(nullptr, GetBuildSettingsPtr());
         RunLoop::Main().RunOnce(false);
         m_LaunchOutput = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ShellAppReady) << m_LaunchOutput;

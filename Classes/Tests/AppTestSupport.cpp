@@ -1,0 +1,34 @@
+#include "Classes/Tests/AppTestSupport.h"
+
+#include <climits>
+#include <unistd.h>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/BuildSettings.h"
+
+std::string TestBinaryFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    path[length] = '\0';
+    const std::string binary(path);
+    return binary.substr(0, binary.rfind('/'));
+}
+
+std::string TestPlayerDataFolder()
+{
+    return TestBinaryFolder() + "/PlayerData";
+}
+
+void EnsureBuildSettingsManager()
+{
+    if (GetBuildSettingsPtr() != nullptr)
+        return;
+    Object* settings = Object::CreateByType(BuildSettings::GetTypeStatic(), BuildSettings::GetTypeStatic());
+    if (settings == nullptr)
+        return;
+    settings->Reset();
+    SetGlobalManager(kBuildSettingsIndex, settings);
+}
