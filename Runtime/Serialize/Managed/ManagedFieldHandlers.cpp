@@ -335,6 +335,27 @@ int32_t ReadElementCount(BinaryReadTransfer& transfer, size_t minimumElementSize
     return count;
 }
 
+// A stored "vector" field read element by element into a temporary, so that only a field that was
+// really read changes the instance. False when the field is absent or could not be read.
+template <class E, class ReadElement>
+bool ReadStoredVector(ConvertingReadTransfer& transfer, const char* fieldName, dynamic_array<E>& elements,
+                      const E& initial, ReadElement&& readElement)
+{
+    StoredTypeConverter converter = nullptr;
+    if (transfer.BeginField(fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
+        return false;
+    int32_t count = 0;
+    if (transfer.BeginArrayField("Array", "Array", count))
+    {
+        elements.resize_initialized(static_cast<size_t>(count), initial);
+        for (E& element : elements)
+            readElement(element);
+        transfer.EndArrayField();
+    }
+    transfer.EndField();
+    return transfer.DidReadLastField();
+}
+
 // ---- Plain value types ------------------------------------------------------------------------
 template <class TF>
 void ValueHandler(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -517,21 +538,11 @@ void StringArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext&
     }
     else if constexpr (kIsConverting<TF>)
     {
-        StoredTypeConverter converter = nullptr;
-        if (transfer.BeginField(command.fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
-            return;
-        int32_t count = 0;
         dynamic_array<core::string> texts(kMemTempAlloc);
-        if (transfer.BeginArrayField("Array", "Array", count))
-        {
-            texts.resize(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i)
-                transfer.Transfer(texts[static_cast<size_t>(i)], "data");
-            transfer.EndArrayField();
-        }
-        transfer.EndField();
-        if (!transfer.DidReadLastField())
+        if (!ReadStoredVector(transfer, command.fieldName, texts, core::string(),
+                              [&](core::string& text) { transfer.Transfer(text, "data"); }))
             return;
+        const int32_t count = static_cast<int32_t>(texts.size());
         ResizeHolder(holder, command.valueClass, count);
         for (int32_t i = 0; i < count; ++i)
             ObjectSlot(ElementAddress(holder.array, i, kSize)) =
@@ -668,20 +679,8 @@ void NativeArrayHandler(const ManagedFieldCommand& command, ManagedFieldContext&
     }
     else if constexpr (kIsConverting<TF>)
     {
-        StoredTypeConverter converter = nullptr;
-        if (transfer.BeginField(command.fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
-            return;
-        int32_t count = 0;
         dynamic_array<T> values(kMemTempAlloc);
-        if (transfer.BeginArrayField("Array", "Array", count))
-        {
-            values.resize(static_cast<size_t>(count));
-            for (T& value : values)
-                transfer.Transfer(value, "data");
-            transfer.EndArrayField();
-        }
-        transfer.EndField();
-        if (transfer.DidReadLastField())
+        if (ReadStoredVector(transfer, command.fieldName, values, T(), [&](T& value) { transfer.Transfer(value, "data"); }))
             store(values);
     }
 }
@@ -847,21 +846,11 @@ void ReferenceArrayHandler(const ManagedFieldCommand& command, ManagedFieldConte
     }
     else if constexpr (kIsConverting<TF>)
     {
-        StoredTypeConverter converter = nullptr;
-        if (transfer.BeginField(command.fieldName, "vector", &converter, true) == ConvertingReadTransfer::kNotFound)
-            return;
-        int32_t count = 0;
         dynamic_array<InstanceID> ids(kMemTempAlloc);
-        if (transfer.BeginArrayField("Array", "Array", count))
-        {
-            ids.resize_initialized(static_cast<size_t>(count), kInstanceIDNone);
-            for (int32_t i = 0; i < count; ++i)
-                TransferReference(transfer, ids[static_cast<size_t>(i)], "data", nullptr, 0, nullptr);
-            transfer.EndArrayField();
-        }
-        transfer.EndField();
-        if (!transfer.DidReadLastField())
+        if (!ReadStoredVector(transfer, command.fieldName, ids, kInstanceIDNone,
+                              [&](InstanceID& id) { TransferReference(transfer, id, "data", nullptr, 0, nullptr); }))
             return;
+        const int32_t count = static_cast<int32_t>(ids.size());
         ResizeHolder(holder, command.valueClass, count);
         for (int32_t i = 0; i < count; ++i)
             ObjectSlot(ElementAddress(holder.array, i, kSize)) = Resolve(ids[static_cast<size_t>(i)], command.valueClass, transfer.GetFlags());
