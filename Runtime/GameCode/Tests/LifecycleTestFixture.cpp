@@ -6,6 +6,7 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameCode/DestroyObject.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Tests/TestGameObjects.h"
 
 namespace lifecycletest
 {
@@ -178,17 +179,7 @@ void LifecycleFixture::TearDown()
 
 GameObject& LifecycleFixture::Make(const char* name, GameObject* parent)
 {
-    GameObject* go = static_cast<GameObject*>(Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic()));
-    go->SetName(name);
-    Transform& transform = *static_cast<Transform*>(Object::CreateByType(Transform::GetTypeStatic(), Transform::GetTypeStatic()));
-    transform.Reset();
-    go->AddComponentToList(transform);
-    if (parent != nullptr)
-    {
-        EXPECT_TRUE(transform.SetParent(&TransformOf(*parent), Transform::kLocalPositionStays));
-    }
-    go->Activate();
-    return *go;
+    return MakeActiveTestGameObject(name, parent);
 }
 
 std::vector<std::string> LifecycleFixture::ComponentNames(const GameObject& go)

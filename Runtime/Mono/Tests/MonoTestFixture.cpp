@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingStaticCalls.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/Tests/TestGameObjects.h"
 
 namespace monotest
 {
@@ -393,17 +394,7 @@ void MonoFixture::TearDown()
 
 GameObject& MonoFixture::Make(const char* name, GameObject* parent)
 {
-    GameObject* go = static_cast<GameObject*>(::Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic()));
-    go->SetName(name);
-    Transform& transform = *static_cast<Transform*>(::Object::CreateByType(Transform::GetTypeStatic(), Transform::GetTypeStatic()));
-    transform.Reset();
-    go->AddComponentToList(transform);
-    if (parent != nullptr)
-    {
-        EXPECT_TRUE(transform.SetParent(static_cast<Transform*>(parent->GetTransformComponent()), Transform::kLocalPositionStays));
-    }
-    go->Activate();
-    return *go;
+    return MakeActiveTestGameObject(name, parent);
 }
 
 MonoBehaviour& MonoFixture::AddScript(GameObject& go, const char* className)

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferPPtr.h"
+#include "Runtime/Transform/Tests/TestGameObjects.h"
 
 namespace scenetest
 {
@@ -185,17 +186,7 @@ void SceneFixture::TearDown()
 
 GameObject& SceneFixture::Make(const char* name, GameObject* parent)
 {
-    GameObject* go = static_cast<GameObject*>(Object::CreateByType(GameObject::GetTypeStatic(), GameObject::GetTypeStatic()));
-    go->SetName(name);
-    Transform& transform = *static_cast<Transform*>(Object::CreateByType(Transform::GetTypeStatic(), Transform::GetTypeStatic()));
-    transform.Reset();
-    go->AddComponentToList(transform);
-    if (parent != nullptr)
-    {
-        EXPECT_TRUE(transform.SetParent(&TransformOf(*parent), Transform::kLocalPositionStays));
-    }
-    go->Activate();
-    return *go;
+    return MakeActiveTestGameObject(name, parent);
 }
 
 SceneAsset& SceneFixture::NewAsset(const char* name, Object* ref)
