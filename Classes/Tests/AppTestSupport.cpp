@@ -1,10 +1,15 @@
 #include "Classes/Tests/AppTestSupport.h"
 
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
+#include "Classes/DavorAppController.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 
 std::string TestBinaryFolder()
 {
@@ -31,4 +36,17 @@ void EnsureBuildSettingsManager()
         return;
     settings->Reset();
     SetGlobalManager(kBuildSettingsIndex, settings);
+}
+
+DavorAppController* NewHeadlessTestController()
+{
+    setenv("DAVOR_DEVICE_PROFILE", "ci", 1);
+    if (!InitializeRuntime())
+        return nullptr;
+    RunLoop::ResetMain(FrameClockMode::kVirtual);
+    UIApplication::Shared().Reset();
+    DavorAppController* controller = new DavorAppController();
+    controller->SetHeadlessWithoutGraphics(true);
+    controller->SetDataFolder(TestPlayerDataFolder().c_str());
+    return controller;
 }

@@ -18,7 +18,6 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPause.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 
 namespace
 {
@@ -28,13 +27,8 @@ class DavorAppControllerTest : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("DAVOR_DEVICE_PROFILE", "ci", 1);
-        ASSERT_TRUE(InitializeRuntime());
-        RunLoop::ResetMain(FrameClockMode::kVirtual);
-        UIApplication::Shared().Reset();
-        controller = new DavorAppController();
-        controller->SetHeadlessWithoutGraphics(true);
-        controller->SetDataFolder(TestPlayerDataFolder().c_str());
+        controller = NewHeadlessTestController();
+        ASSERT_NE(nullptr, controller);
         testing::internal::CaptureStdout();
     }
     void TearDown() override

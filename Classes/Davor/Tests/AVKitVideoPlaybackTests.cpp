@@ -12,7 +12,6 @@
 #include "PlatformDependent/iPhonePlayer/EnginePlayerEntries.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerPause.h"
-#include "Runtime/Misc/RuntimeInitialize.h"
 
 namespace
 {
@@ -22,13 +21,8 @@ class FullScreenMovie : public testing::Test
 protected:
     void SetUp() override
     {
-        setenv("DAVOR_DEVICE_PROFILE", "ci", 1);
-        ASSERT_TRUE(InitializeRuntime());
-        RunLoop::ResetMain(FrameClockMode::kVirtual);
-        UIApplication::Shared().Reset();
-        m_Controller = new DavorAppController();
-        m_Controller->SetHeadlessWithoutGraphics(true);
-        m_Controller->SetDataFolder(TestPlayerDataFolder().c_str());
+        m_Controller = NewHeadlessTestController();
+        ASSERT_NE(nullptr, m_Controller);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(UIApplication::Shared().Launch(*m_Controller, UIApplicationLaunchOptions()));
         EnsureBuildSettingsManager();
