@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "Platform/Foundation/RunLoop.h"
+#include "Runtime/Utilities/HexConversion.h"
 
 namespace
 {
@@ -29,17 +30,6 @@ bool IsAddress(const char* url)
             return false;
     }
     return true;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // "file://host/path" (host empty or "localhost") to "/path", with %XX escapes decoded.
@@ -64,9 +54,9 @@ bool FilePathOfURL(const char* url, core::string& path)
     path.clear();
     for (const char* c = rest; *c != '\0'; ++c)
     {
-        if (*c == '%' && HexValue(c[1]) >= 0 && HexValue(c[2]) >= 0)
+        if (*c == '%' && HexDigitValue(c[1]) >= 0 && HexDigitValue(c[2]) >= 0)
         {
-            path.push_back(static_cast<char>(HexValue(c[1]) * 16 + HexValue(c[2])));
+            path.push_back(static_cast<char>(HexDigitValue(c[1]) * 16 + HexDigitValue(c[2])));
             c += 2;
         }
         else
