@@ -6,27 +6,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/File/File.h"
-#include "Runtime/Logging/Console.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
+#include "Tools/Fuzz/FuzzerSetup.h"
 
 namespace
 {
 std::string s_Path;
-
-bool Silence(int, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetCurrentThreadAsMainThread();
-    MemoryManagerInstance().InitializeMainThread();
-    SetConsolePrintHook(Silence);
+    StartFuzzerMainThread();
     s_Path = "/tmp/davor-archive-fuzz-" + std::to_string(getpid()) + ".archive";
     return 0;
 }

@@ -7,35 +7,19 @@
 #include "Modules/AssetBundle/AssetBundle.h"
 #include "Modules/AssetBundle/AssetBundleManifest.h"
 #include "Modules/AssetBundle/AssetBundleModule.h"
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/CoreModuleRegistration.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Logging/Console.h"
 #include "Runtime/Misc/Cache.h"
-#include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/SerializationUtility.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Tools/Fuzz/FuzzerSetup.h"
 
 namespace
 {
-bool Silence(int, const char*, va_list)
-{
-    return true;
-}
-
 AssetBundleManifest* s_Manifest = nullptr;
 AssetBundle* s_Bundle = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetCurrentThreadAsMainThread();
-    MemoryManagerInstance().InitializeMainThread();
-    SetConsolePrintHook(Silence);
-    StaticInitRegistry::InitializeAll();
-    RegisterCoreModuleClasses();
-    RegisterAssetBundleClasses();
-    TypeRegistry::InitializeAllTypes();
+    StartFuzzerObjectModel([] { RegisterAssetBundleClasses(); });
     s_Manifest = static_cast<AssetBundleManifest*>(Object::CreateByType(Object::GetTypeStatic(), AssetBundleManifest::GetTypeStatic()));
     s_Bundle = static_cast<AssetBundle*>(Object::CreateByType(Object::GetTypeStatic(), AssetBundle::GetTypeStatic()));
     return 0;

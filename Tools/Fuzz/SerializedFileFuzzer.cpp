@@ -4,24 +4,14 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/BaseClasses/CoreModuleRegistration.h"
-#include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Logging/Console.h"
-#include "Runtime/Misc/StaticInitRegistry.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Tools/Fuzz/FuzzerSetup.h"
 
 namespace
 {
-bool Silence(int, const char*, va_list)
-{
-    return true;
-}
-
 // Reads every stored member of node by name, as a description of that exact layout would: the
 // converting read's searches, skips, counts and array caches all run over the damaged bytes.
 void ReadStoredMembers(ConvertingReadTransfer& transfer, const TypeTreeIterator& node, int depth)
@@ -64,12 +54,7 @@ void ReadStoredMembers(ConvertingReadTransfer& transfer, const TypeTreeIterator&
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetCurrentThreadAsMainThread();
-    MemoryManagerInstance().InitializeMainThread();
-    SetConsolePrintHook(Silence);
-    StaticInitRegistry::InitializeAll();
-    RegisterCoreModuleClasses();
-    TypeRegistry::InitializeAllTypes();
+    StartFuzzerObjectModel();
     return 0;
 }
 
