@@ -31,6 +31,20 @@ void SetPixelSize(UIScreen& screen, int32_t width, int32_t height, double scale)
     screen.preferredModeWidth = width;
     screen.preferredModeHeight = height;
 }
+
+// Observers may add or remove observers while notified: walk a copy.
+void NotifyObservers(UIScreen* screen, UIScreen::Notice Observer::*notice)
+{
+    Observer observers[kMaxObservers];
+    const size_t count = s_ObserverCount;
+    for (size_t i = 0; i < count; ++i)
+        observers[i] = s_Observers[i];
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (observers[i].*notice != nullptr)
+            (observers[i].*notice)(screen, observers[i].observer);
+    }
+}
 } // namespace
 
 UIScreen* UIScreen::MainScreen()
@@ -73,16 +87,7 @@ UIScreen* UIScreen::Connect(int32_t pixelWidth, int32_t pixelHeight, double scal
     SetPixelSize(*screen, pixelWidth, pixelHeight, scale > 0.0 ? scale : 1.0);
     screen->maximumFramesPerSecond = maximumFramesPerSecond;
     s_Screens[s_ScreenCount++] = screen;
-    // Observers may add or remove observers while notified: walk a copy.
-    Observer observers[kMaxObservers];
-    const size_t count = s_ObserverCount;
-    for (size_t i = 0; i < count; ++i)
-        observers[i] = s_Observers[i];
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (observers[i].connected != nullptr)
-            observers[i].connected(screen, observers[i].observer);
-    }
+    NotifyObservers(screen, &Observer::connected);
     return screen;
 }
 
@@ -95,15 +100,7 @@ void UIScreen::Disconnect(UIScreen* screen)
         ++index;
     if (index == s_ScreenCount)
         return;
-    Observer observers[kMaxObservers];
-    const size_t count = s_ObserverCount;
-    for (size_t i = 0; i < count; ++i)
-        observers[i] = s_Observers[i];
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (observers[i].disconnected != nullptr)
-            observers[i].disconnected(screen, observers[i].observer);
-    }
+    NotifyObservers(screen, &Observer::disconnected);
     for (size_t i = index + 1; i < s_ScreenCount; ++i)
         s_Screens[i - 1] = s_Screens[i];
     --s_ScreenCount;
