@@ -390,23 +390,24 @@ const ObjectTableEntry* PersistentManager::FindRow(const GlobalObjectKey& key, S
     return file->FindObject(key.localIdentifierInFile);
 }
 
-const TypeRecord* PersistentManager::GetStoredClass(InstanceID id)
+const TypeRecord* PersistentManager::FindStoredClass(const GlobalObjectKey& key)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    GlobalObjectKey key;
-    if (!m_Remapper.InstanceIDToKey(id, key))
-        return nullptr;
     SerializedFile* file = nullptr;
     const ObjectTableEntry* row = FindRow(key, file);
     return row != nullptr ? file->GetTypes()[row->typeIndex].m_Type : nullptr;
 }
 
+const TypeRecord* PersistentManager::GetStoredClass(InstanceID id)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GlobalObjectKey key;
+    return m_Remapper.InstanceIDToKey(id, key) ? FindStoredClass(key) : nullptr;
+}
+
 const TypeRecord* PersistentManager::GetStoredClass(const char* path, int64_t pathID)
 {
     Mutex::AutoLock lock(m_Mutex);
-    SerializedFile* file = nullptr;
-    const ObjectTableEntry* row = FindRow(GlobalObjectKey{InsertPathName(path, true), pathID}, file);
-    return row != nullptr ? file->GetTypes()[row->typeIndex].m_Type : nullptr;
+    return FindStoredClass(GlobalObjectKey{InsertPathName(path, true), pathID});
 }
 
 void PersistentManager::GetStoredClasses(const InstanceID* ids, size_t count, dynamic_array<const TypeRecord*>& classes,
@@ -419,15 +420,7 @@ void PersistentManager::GetStoredClasses(const InstanceID* ids, size_t count, dy
     for (size_t i = 0; i < count; ++i)
     {
         GlobalObjectKey key;
-        const TypeRecord* type = nullptr;
-        if (m_Remapper.InstanceIDToKey(ids[i], key))
-        {
-            SerializedFile* file = nullptr;
-            const ObjectTableEntry* row = FindRow(key, file);
-            if (row != nullptr)
-                type = file->GetTypes()[row->typeIndex].m_Type;
-        }
-        classes[i] = type;
+        classes[i] = m_Remapper.InstanceIDToKey(ids[i], key) ? FindStoredClass(key) : nullptr;
         if (keys != nullptr)
             (*keys)[i] = key;
     }

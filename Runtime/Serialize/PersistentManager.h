@@ -211,6 +211,8 @@ private:
     void ReleaseSlot(FileSlot& slot, bool freeDestroyedList);
     bool IsDestroyed(const FileSlot& slot, int64_t pathID) const;
     const ObjectTableEntry* FindRow(const GlobalObjectKey& key, SerializedFile*& file);
+    // The stored class of the object at the key, or null (m_Mutex held).
+    const TypeRecord* FindStoredClass(const GlobalObjectKey& key);
     struct PendingEntry
     {
         Object* object;
