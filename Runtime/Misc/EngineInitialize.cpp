@@ -24,6 +24,7 @@
 #include "Runtime/Mono/ClassOrderTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/ScriptingGenerated/ModuleRegistrations.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -39,9 +40,6 @@
 
 namespace
 {
-// Hide flag 4 (bit 15 of the object's word): objects that survive the first unload pass.
-constexpr uint32_t kKeepOnUnloadHideFlag = 4;
-
 bool s_GraphicsInitialized = false;
 
 bool Fail(const char* step)
@@ -66,8 +64,8 @@ void DestroyRootGameObjects(bool keepMarked)
         GameObject* go = static_cast<GameObject*>(Object::FindRegisteredObject(id));
         if (go == nullptr || go->IsPersistent() || !IsRootGameObject(*go))
             continue;
-        const bool marked = (go->GetHideFlags() & kKeepOnUnloadHideFlag) != 0;
-        if (marked == keepMarked)
+        // Objects carrying the keep-on-unload mark survive the first pass.
+        if (HasKeepOnUnloadMark(*go) == keepMarked)
             DestroyObjectUnchecked(go);
     }
 }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -72,7 +73,7 @@ void CollectSceneGameObjects(dynamic_array<InstanceID>& out)
     Object::FindObjectsOfType(GameObject::GetTypeStatic(), objects);
     for (Object* object : objects)
     {
-        if (!object->IsPersistent() && (object->GetHideFlags() & 4u) == 0)
+        if (!object->IsPersistent() && !HasKeepOnUnloadMark(*object))
             out.push_back(object->GetInstanceID());
     }
 }
