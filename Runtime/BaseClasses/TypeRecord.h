@@ -40,9 +40,6 @@ private:
     TypeAttributeKind* m_Next;
 };
 
-// Carried by classes whose instances hold a script; the value returns an object's script
-// reference.
-extern TypeAttributeKind ScriptReferenceAttribute;
 // Carried by classes whose instances hold no references the unused-object collector must scan.
 extern TypeAttributeKind NoReferencesToScanAttribute;
 

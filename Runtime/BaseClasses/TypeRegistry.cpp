@@ -101,7 +101,6 @@ private:
 };
 } // namespace
 
-TypeAttributeKind ScriptReferenceAttribute("ScriptReference");
 TypeAttributeKind NoReferencesToScanAttribute("NoReferencesToScan");
 
 TypeAttributeKind::TypeAttributeKind(const char* name) : m_Types{}, m_Name(name), m_Next(s_FirstAttributeKind)

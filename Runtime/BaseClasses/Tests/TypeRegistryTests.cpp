@@ -76,6 +76,8 @@ void AlphaPostStartUp() { s_CallbackLog.push_back("post Alpha"); }
 void AlphaShutDown() { s_CallbackLog.push_back("shut Alpha"); }
 void MiddlePostStartUp() { s_CallbackLog.push_back("post Middle"); }
 
+// A kind no test class carries: the bits of one kind never show up under another.
+TypeAttributeKind s_CarriedByNoClass("CarriedByNoClass");
 const int kAttributeValue = 42;
 const TypeAttribute kMiddleAttributes[] = {{&NoReferencesToScanAttribute, &kAttributeValue}};
 
@@ -260,7 +262,7 @@ TEST_F(TypeRegistryTest, ClassCallbacksRunInClassIDOrderAndShutDownInReverse)
 TEST_F(TypeRegistryTest, AttributesAreSetForTheClassesThatCarryThem)
 {
     EXPECT_TRUE(Middle::GetTypeStatic()->HasAttribute(NoReferencesToScanAttribute));
-    EXPECT_FALSE(Middle::GetTypeStatic()->HasAttribute(ScriptReferenceAttribute));
+    EXPECT_FALSE(Middle::GetTypeStatic()->HasAttribute(s_CarriedByNoClass));
     EXPECT_FALSE(Zeta::GetTypeStatic()->HasAttribute(NoReferencesToScanAttribute));
     EXPECT_FALSE(RegistryTestBase::GetTypeStatic()->HasAttribute(NoReferencesToScanAttribute));
     EXPECT_EQ(Middle::GetTypeStatic()->FindAttributeValue(NoReferencesToScanAttribute), &kAttributeValue);
