@@ -226,6 +226,7 @@ void FindLiveObjects(GarbageCollectorState& state)
     }
 
     const TypeRecord* scriptComponent = TypeRegistry::FindTypeByName("MonoBehaviour");
+    IAssetBundle* bundles = GetIAssetBundle();
     for (size_t i = 0; i < state.entries.size();)
     {
         GarbageCollectorEntry& entry = state.entries[i];
@@ -241,7 +242,7 @@ void FindLiveObjects(GarbageCollectorState& state)
         {
             MarkEntry(state, static_cast<uint32_t>(i), state.roots);
         }
-        else if (IAssetBundle* bundles = GetIAssetBundle(); bundles != nullptr && bundles->IsAssetBundleType(object->GetTypeRecord()))
+        else if (bundles != nullptr && bundles->IsAssetBundleType(object->GetTypeRecord()))
         {
             remove = true;
         }
